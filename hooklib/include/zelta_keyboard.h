@@ -1,0 +1,66 @@
+/* zelta_keyboard: choosing and driving the keyboard backend of zeltalib, and
+ * the windows that receive what the hook posts.
+ *
+ * These functions are not part of the library's numbered interface; they let
+ * a host program pick the backend before INSTALL, give the hook somewhere to
+ * post the capture notification, and drive the simulated keyboard in tests.
+ * All of them are thread-safe.
+ */
+#ifndef ZELTA_KEYBOARD_H
+#define ZELTA_KEYBOARD_H
+
+#include <stdint.h>
+
+#include "zeltalib.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Chooses the backend that the next INSTALL starts: "auto" (X11 when an X
+ * display is there and the session is not Wayland, evdev otherwise), "x11",
+ * "evdev" or "sim". Returns 0 on success, -1 for an unknown name or a backend
+ * not built into this library. Takes effect at the next INSTALL. */
+ZELTA_EXPORT int ZeltaSelectKeyboard(const char* name);
+
+/* Name of the backend in use ("x11", "evdev", "sim"), or of the one the next
+ * INSTALL will try. */
+ZELTA_EXPORT const char* ZeltaKeyboardName(void);
+
+/* Why the hook is not working, for a person to read: empty when it works.
+ * The text stays valid until the next INSTALL or UNINSTALL. */
+ZELTA_EXPORT const char* ZeltaKeyboardError(void);
+
+/* Receives a message posted to a registered window. Called on the hook's
+ * thread, with the library's lock held: it must return quickly and must not
+ * call back into the library (queue the message to your own thread). */
+typedef void (*ZeltaWindowProc)(void* context, uint32_t message, uint32_t wparam, uint32_t lparam);
+
+/* Registers a window; returns its handle (never 0), or 0 when no slot is free. */
+ZELTA_EXPORT ZeltaWindow ZeltaRegisterWindow(ZeltaWindowProc proc, void* context);
+ZELTA_EXPORT void ZeltaUnregisterWindow(ZeltaWindow window);
+
+/* --- The simulated keyboard ("sim") --------------------------------------- */
+
+/* What the hook did on the simulated platform, in order. */
+enum ZeltaSimOp {
+    ZELTA_SIM_CHAR = 1,   /* WM_CHAR posted to the focus window; value = byte */
+    ZELTA_SIM_NOTIFY = 2, /* capture notification posted to the editor window */
+    ZELTA_SIM_YIELD = 3,  /* Yield */
+    ZELTA_SIM_PASS = 4    /* CallNextHookEx; the simulated next hook returns 0 */
+};
+typedef void (*ZeltaSimSink)(void* context, int op, uint32_t value);
+
+/* Receives every operation of the sim backend; NULL to stop. */
+ZELTA_EXPORT void ZeltaSimSetSink(ZeltaSimSink sink, void* context);
+/* The result GetKeyState gives for a virtual-key code (bit 15 down, bit 0
+ * toggled). */
+ZELTA_EXPORT void ZeltaSimSetKeyState(uint8_t virtual_key, int16_t state);
+/* Whether a window has the keyboard focus (1 at start). */
+ZELTA_EXPORT void ZeltaSimSetFocus(int has_focus);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZELTA_KEYBOARD_H */

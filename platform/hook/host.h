@@ -1,0 +1,92 @@
+// The keyboard host: what the hook library needs of the platform to see and
+// change keystrokes system-wide, behind one interface with one backend per
+// way of reaching a keyboard (sim, x11, evdev).
+//
+// Thread safety: the library calls every method with its lock held, except
+// Uninstall(), which it calls with the lock released because it waits for the
+// backend's thread, and Yield(), which runs while the lock is released.
+// A backend calls the hook procedure from a thread of its own, without holding
+// any lock of its own that a method above also takes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace zelta::hook {
+
+// KEYBOARDHOOK: -1 swallows the keystroke, anything else passes it on.
+using HookProc = std::int32_t (*)(std::int16_t code, std::uint16_t virtual_key,
+                                  std::uint32_t key_data);
+
+// Virtual-key codes the library asks GetKeyState about.
+inline constexpr std::uint8_t kVkShift = 0x10;
+inline constexpr std::uint8_t kVkControl = 0x11;
+inline constexpr std::uint8_t kVkMenu = 0x12;
+inline constexpr std::uint8_t kVkCapital = 0x14;
+
+// What the hook may swallow at this moment, for backends that must choose in
+// advance which keys they intercept (X11 passive grabs).
+struct GrabSet {
+    // Bit i of combos[s] is set when scan byte s with modifier index i has an
+    // entry in the selector map, the current map or the pending dead key's map.
+    std::uint8_t combos[256] = {};
+    // Capture mode is on or a dead key is pending: every key-down must reach
+    // the hook, whatever its combination.
+    bool all_keys = false;
+    // Silent mode without capture mode: the hook swallows nothing.
+    bool silent = false;
+    // Bit b of chars[b / 8] is set when some loaded text may type byte b, so
+    // that a backend can prepare characters its layout lacks.
+    std::uint8_t chars[32] = {};
+
+    bool HasCombo(std::uint8_t scan, unsigned modifier_index) const {
+        return (combos[scan] >> modifier_index) & 1u;
+    }
+    bool HasChar(std::uint8_t byte) const { return (chars[byte >> 3] >> (byte & 7)) & 1u; }
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    virtual const char* name() const = 0;
+
+    // SetWindowsHookEx: from now on every keystroke is handed to proc. Returns
+    // false, with error() saying why, when no keyboard could be reached.
+    virtual bool Install(HookProc proc) = 0;
+    // UnhookWindowsHookEx: stops delivering keystrokes, releases every grab
+    // and every key it holds, and joins its threads before it returns.
+    virtual void Uninstall() = 0;
+
+    // CallNextHookEx: the keystroke goes on to the application unchanged.
+    virtual std::int32_t CallNext(std::int16_t code, std::uint16_t virtual_key,
+                                  std::uint32_t key_data) = 0;
+    // GetKeyState at the keystroke being handled: bit 15 (negative) down,
+    // bit 0 toggled on.
+    virtual std::int16_t GetKeyState(std::uint8_t virtual_key) = 0;
+    // GetFocus: the window that receives typed characters, 0 for none.
+    virtual std::uintptr_t GetFocus() = 0;
+    // PostMessage(WM_CHAR): types one Windows-1252 byte into window. Must not
+    // block; a backend that types after the hook returns queues it.
+    virtual void PostChar(std::uintptr_t window, std::uint8_t byte) = 0;
+    // Yield: lets other work run for a moment.
+    virtual void Yield() = 0;
+
+    // The set of keys that the hook may swallow changed.
+    virtual void UpdateGrabs(const GrabSet& grabs) = 0;
+
+    // Whether the backend reaches a keyboard, and if not, why (for a person).
+    virtual bool working() const = 0;
+    virtual const char* error() const = 0;
+};
+
+// The backend of that name ("sim", "x11", "evdev"), or nullptr when it is
+// unknown or not built into this library.
+std::unique_ptr<Backend> CreateBackend(std::string_view name);
+
+// The backend "auto" stands for in this session: "x11" when DISPLAY is set and
+// the session is not Wayland, else "evdev".
+const char* AutoBackendName();
+
+}  // namespace zelta::hook

@@ -1,0 +1,46 @@
+#include "platform/hook/sim/sim_backend.h"
+
+#include <mutex>
+
+namespace zelta::hook {
+
+namespace {
+
+std::mutex sim_mutex;
+SimSink sim_sink = nullptr;
+void* sim_context = nullptr;
+std::atomic<std::int16_t> key_states[256];
+std::atomic<bool> focus{true};
+
+}  // namespace
+
+void SimSetSink(SimSink sink, void* context) {
+    std::lock_guard lock(sim_mutex);
+    sim_sink = sink;
+    sim_context = context;
+}
+
+void SimSetKeyState(std::uint8_t virtual_key, std::int16_t state) { key_states[virtual_key] = state; }
+
+void SimSetFocus(bool has_focus) { focus = has_focus; }
+
+void SimReport(SimOp op, std::uint32_t value) {
+    std::lock_guard lock(sim_mutex);
+    if (sim_sink != nullptr) sim_sink(sim_context, static_cast<int>(op), value);
+}
+
+std::int32_t SimBackend::CallNext(std::int16_t, std::uint16_t, std::uint32_t) {
+    SimReport(SimOp::kPass, 0);
+    return 0;
+}
+
+std::int16_t SimBackend::GetKeyState(std::uint8_t virtual_key) { return key_states[virtual_key]; }
+
+// The one simulated window that can hold the focus.
+std::uintptr_t SimBackend::GetFocus() { return focus ? 1 : 0; }
+
+void SimBackend::PostChar(std::uintptr_t, std::uint8_t byte) { SimReport(SimOp::kChar, byte); }
+
+void SimBackend::Yield() { SimReport(SimOp::kYield, 0); }
+
+}  // namespace zelta::hook

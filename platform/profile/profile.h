@@ -1,0 +1,102 @@
+// Profile files: the INI store that holds every map and setting.
+//
+// Texts are Windows-1252 bytes, kept as they are. Section and key names
+// compare without regard to the case of a to z; names and values are read
+// without the spaces and tabs around them. Lines that are not a section
+// header or key=value (comments, blank lines, anything else) are kept byte for
+// byte by every rewrite, as is the file's line-ending style (CRLF or LF).
+//
+// A file name without a directory is resolved to the user's configuration
+// folder, $XDG_CONFIG_HOME/zelta/ (default ~/.config/zelta/); there a name
+// that differs only in letter case from an existing file opens that file.
+//
+// Reads never fail: a missing file, section or key gives the default. A
+// parsed copy of each file is cached and revalidated against the file on
+// every read, so many reads cost one parse.
+//
+// Writes are atomic and durable (a new file is written, flushed to disk and
+// renamed over the old one; the file's mode survives), and serialised between
+// processes with a lock, re-reading the file under it, so no update is lost.
+//
+// Thread safety: every function may be called from any thread.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zelta::profile {
+
+// GetPrivateProfileString with a key: copies the value, cut to capacity - 1
+// bytes and terminated, or default_value when the key is missing; returns the
+// number of bytes copied.
+// With key == nullptr: copies the section's key names in file order, each
+// followed by a zero byte and the list by one more, cut to fit capacity (a cut
+// list ends in a cut name and two zero bytes); returns the number of bytes
+// copied without the closing zero, 0 when the section is missing or empty.
+// REQUIRES: capacity >= 2 for a listing, >= 1 for a value.
+int GetPrivateProfileString(const char* section, const char* key, const char* default_value,
+                            char* out, int capacity, const char* file);
+
+// GetPrivateProfileInt: the value read as a signed 16-bit decimal number
+// (leading spaces skipped, digits read up to the first other character), or
+// default_value when the key is missing.
+int GetPrivateProfileInt(const char* section, const char* key, int default_value,
+                         const char* file);
+
+// WritePrivateProfileString: with a value, writes key=value (a new key after
+// the last key of its section, a new section at the end of the file); with
+// value == nullptr deletes the key; with key == nullptr deletes the section.
+// Creates the file and its folder as needed. Returns false, leaving the file
+// as it was, when it cannot be written.
+bool WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const char* file);
+
+// The path a file name stands for (see above). Never empty for a non-empty name.
+std::string ResolvePath(const char* file);
+
+// One parsed version of a file, for readers that need many reads of one
+// consistent state, or the line numbers of what they read.
+struct Entry {
+    std::string key;
+    std::string value;
+    int line;  // from 1
+};
+
+struct Section {
+    std::string name;
+    int line;  // of its header
+    std::vector<Entry> entries;
+};
+
+class Snapshot {
+public:
+    // Whether the file existed and could be read.
+    bool exists() const { return exists_; }
+    const std::vector<Section>& sections() const { return sections_; }
+    // Lines that are neither a section header, key=value, blank nor a comment
+    // (";" or "#"), with their numbers: what readers never see.
+    const std::vector<std::pair<int, std::string>>& unparsed() const { return unparsed_; }
+
+    // The first section of that name, or nullptr.
+    const Section* FindSection(const char* name) const;
+    // The first entry of that key in the section, or nullptr.
+    const Entry* FindEntry(const char* section, const char* key) const;
+
+    // GetPrivateProfileString and GetPrivateProfileInt on this version.
+    int ReadString(const char* section, const char* key, const char* default_value, char* out,
+                   int capacity) const;
+    int ReadInt(const char* section, const char* key, int default_value) const;
+
+private:
+    friend class SnapshotBuilder;
+    bool exists_ = false;
+    std::vector<Section> sections_;
+    std::vector<std::pair<int, std::string>> unparsed_;
+    // Implementation-defined lookup aids may be added here.
+};
+
+// The current version of the file (cached, revalidated).
+std::shared_ptr<const Snapshot> Open(const char* file);
+
+}  // namespace zelta::profile
