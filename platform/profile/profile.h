@@ -4,11 +4,20 @@
 // compare without regard to the case of a to z; names and values are read
 // without the spaces and tabs around them. Lines that are not a section
 // header or key=value (comments, blank lines, anything else) are kept byte for
-// byte by every rewrite, as is the file's line-ending style (CRLF or LF).
+// byte by every rewrite, as is the file's line-ending style (CRLF or LF) and a
+// UTF-8 byte order mark at its start; only deleting a section takes its blank
+// lines with it.
+//
+// A line whose first character other than a space or tab is "[" opens a
+// section, named by what follows up to the first "]" (or the end of the line
+// when there is none). A line starting with ";" or "#" is a comment. Where a
+// file names a section twice, readers see the first; where a section names a
+// key twice, readers see the first line of it.
 //
 // A file name without a directory is resolved to the user's configuration
 // folder, $XDG_CONFIG_HOME/zelta/ (default ~/.config/zelta/); there a name
 // that differs only in letter case from an existing file opens that file.
+// An empty name stands for no file: reads give their defaults, writes fail.
 //
 // Reads never fail: a missing file, section or key gives the default. A
 // parsed copy of each file is cached and revalidated against the file on
@@ -17,12 +26,18 @@
 // Writes are atomic and durable (a new file is written, flushed to disk and
 // renamed over the old one; the file's mode survives), and serialised between
 // processes with a lock, re-reading the file under it, so no update is lost.
+// A path that is a symbolic link is followed: the file it points to is
+// replaced, the link stays.
 //
 // Thread safety: every function may be called from any thread.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace zelta::profile {
@@ -32,23 +47,32 @@ namespace zelta::profile {
 // number of bytes copied.
 // With key == nullptr: copies the section's key names in file order, each
 // followed by a zero byte and the list by one more, cut to fit capacity (a cut
-// list ends in a cut name and two zero bytes); returns the number of bytes
-// copied without the closing zero, 0 when the section is missing or empty.
+// list ends in a cut name and two zero bytes, and capacity - 2 is returned);
+// returns the number of bytes copied without the closing zero, 0 when the
+// section is missing or empty. A key written twice in a section is listed
+// once.
+// With section == nullptr: lists the file's section names the same way.
+// default_value == nullptr stands for "". A null out or a capacity below 1
+// copies nothing and returns 0.
 // REQUIRES: capacity >= 2 for a listing, >= 1 for a value.
 int GetPrivateProfileString(const char* section, const char* key, const char* default_value,
                             char* out, int capacity, const char* file);
 
 // GetPrivateProfileInt: the value read as a signed 16-bit decimal number
-// (leading spaces skipped, digits read up to the first other character), or
-// default_value when the key is missing.
-int GetPrivateProfileInt(const char* section, const char* key, int default_value,
-                         const char* file);
+// (leading spaces skipped, an optional sign, digits read up to the first other
+// character; 0 without digits; numbers beyond the 16-bit range give -32768 or
+// 32767), or default_value when the key is missing.
+int GetPrivateProfileInt(const char* section, const char* key, int default_value, const char* file);
 
 // WritePrivateProfileString: with a value, writes key=value (a new key after
 // the last key of its section, a new section at the end of the file); with
 // value == nullptr deletes the key; with key == nullptr deletes the section.
-// Creates the file and its folder as needed. Returns false, leaving the file
-// as it was, when it cannot be written.
+// Creates the file and its folder as needed; a deletion that finds nothing
+// to delete changes nothing and succeeds. Returns false, leaving the file as
+// it was, when it cannot be written, and when the text could not be read back
+// as written: section == nullptr, an empty section or key name, a line break
+// in any text, a "]" in a section name, or a key that holds "=" or starts
+// with ";", "#" or "[".
 bool WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* file);
 
@@ -70,15 +94,16 @@ struct Section {
 };
 
 class Snapshot {
-public:
+  public:
     // Whether the file existed and could be read.
     bool exists() const { return exists_; }
     const std::vector<Section>& sections() const { return sections_; }
     // Lines that are neither a section header, key=value, blank nor a comment
-    // (";" or "#"), with their numbers: what readers never see.
+    // (";" or "#"), and key=value lines before the first section, with their
+    // numbers: what readers never see.
     const std::vector<std::pair<int, std::string>>& unparsed() const { return unparsed_; }
 
-    // The first section of that name, or nullptr.
+    // The first section of that name, or nullptr (also for a null name).
     const Section* FindSection(const char* name) const;
     // The first entry of that key in the section, or nullptr.
     const Entry* FindEntry(const char* section, const char* key) const;
@@ -88,12 +113,28 @@ public:
                    int capacity) const;
     int ReadInt(const char* section, const char* key, int default_value) const;
 
-private:
+  private:
     friend class SnapshotBuilder;
     bool exists_ = false;
     std::vector<Section> sections_;
     std::vector<std::pair<int, std::string>> unparsed_;
-    // Implementation-defined lookup aids may be added here.
+    // Lookup aids, built with the snapshot: the first section of each name;
+    // per section, the first entry of each key and the listing that readers
+    // get; and the listing of the section names. Names hash and compare
+    // folded, so a lookup needs no copy of the name.
+    struct FoldedHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const;
+    };
+    struct FoldedEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const;
+    };
+    using NameIndex = std::unordered_map<std::string, std::size_t, FoldedHash, FoldedEqual>;
+    NameIndex section_by_name_;
+    std::vector<NameIndex> entry_by_key_;
+    std::vector<std::string> key_lists_;
+    std::string section_list_;
 };
 
 // The current version of the file (cached, revalidated).

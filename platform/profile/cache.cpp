@@ -1,0 +1,130 @@
+#include "platform/profile/cache.h"
+
+#include <cstdint>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/profile/snapshot_builder.h"
+
+namespace zelta::profile {
+namespace {
+
+// Longer than the tick of any file system's times, and than the drift
+// between a network file server's clock and ours that matters in practice.
+constexpr std::int64_t kSettleNs = 2'000'000'000;
+// Files that one process reads are few; this bounds memory all the same.
+constexpr std::size_t kMaxFiles = 64;
+
+struct CachedFile {
+    FileId id;
+    std::shared_ptr<const std::string> bytes;
+    std::shared_ptr<const Snapshot> snapshot;
+    bool settled = false;  // id alone proves the copy current
+    std::uint64_t last_use = 0;
+};
+
+class Cache {
+  public:
+    std::shared_ptr<const Snapshot> Current(const std::string& path);
+    void Remember(const std::string& path, const FileId& id, std::string bytes,
+                  std::int64_t read_start);
+    void Forget(const std::string& path);
+
+  private:
+    void Store(const std::string& path, CachedFile file);
+
+    std::mutex mutex_;
+    std::unordered_map<std::string, CachedFile> files_;
+    std::uint64_t clock_ = 0;
+};
+
+bool Settled(const FileId& id, std::int64_t read_start) {
+    return id.changed_ns + kSettleNs < read_start;
+}
+
+std::shared_ptr<const Snapshot> Cache::Current(const std::string& path) {
+    std::int64_t read_start = NowNs();
+    std::optional<FileId> id = StatFile(path);
+    if (!id) {
+        Forget(path);
+        return MissingFileSnapshot();
+    }
+    CachedFile candidate;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = files_.find(path);
+        if (it != files_.end() && it->second.id == *id) {
+            it->second.last_use = ++clock_;
+            if (it->second.settled) return it->second.snapshot;
+            candidate = it->second;
+        }
+    }
+    FileRead read = ReadFile(path);
+    if (read.status != ReadStatus::kRead) {
+        Forget(path);
+        return MissingFileSnapshot();
+    }
+    CachedFile fresh;
+    fresh.id = read.id;
+    fresh.settled = Settled(read.id, read_start);
+    if (candidate.snapshot && candidate.id == read.id && *candidate.bytes == read.bytes) {
+        fresh.bytes = std::move(candidate.bytes);
+        fresh.snapshot = std::move(candidate.snapshot);
+    } else {
+        fresh.snapshot = SnapshotBuilder::Build(read.bytes, true);
+        fresh.bytes = std::make_shared<const std::string>(std::move(read.bytes));
+    }
+    std::shared_ptr<const Snapshot> result = fresh.snapshot;
+    Store(path, std::move(fresh));
+    return result;
+}
+
+void Cache::Remember(const std::string& path, const FileId& id, std::string bytes,
+                     std::int64_t read_start) {
+    CachedFile file;
+    file.id = id;
+    file.settled = Settled(id, read_start);
+    file.snapshot = SnapshotBuilder::Build(bytes, true);
+    file.bytes = std::make_shared<const std::string>(std::move(bytes));
+    Store(path, std::move(file));
+}
+
+void Cache::Forget(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    files_.erase(path);
+}
+
+void Cache::Store(const std::string& path, CachedFile file) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    file.last_use = ++clock_;
+    files_[path] = std::move(file);
+    if (files_.size() <= kMaxFiles) return;
+    auto oldest = files_.begin();
+    for (auto it = files_.begin(); it != files_.end(); ++it) {
+        if (it->second.last_use < oldest->second.last_use) oldest = it;
+    }
+    files_.erase(oldest);
+}
+
+Cache& TheCache() {
+    static Cache* cache = new Cache();  // never destroyed: readers may run during exit
+    return *cache;
+}
+
+}  // namespace
+
+std::shared_ptr<const Snapshot> CurrentSnapshot(const std::string& path) {
+    return TheCache().Current(path);
+}
+
+void RememberSnapshot(const std::string& path, const FileId& id, std::string bytes,
+                      std::int64_t read_start) {
+    TheCache().Remember(path, id, std::move(bytes), read_start);
+}
+
+void ForgetSnapshot(const std::string& path) {
+    TheCache().Forget(path);
+}
+
+}  // namespace zelta::profile

@@ -1,0 +1,44 @@
+// The three changes a write can make, applied to the bytes of a file.
+//
+// Pure functions: the caller reads the file, applies the change and writes
+// the result. Every line that the change does not concern is copied byte for
+// byte, and new lines take the line break that the file already uses.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zelta::profile {
+
+enum class EditKind { kSetValue, kDeleteKey, kDeleteSection };
+
+struct ProfileEdit {
+    EditKind kind = EditKind::kSetValue;
+    std::string_view section;
+    std::string_view key;    // unused by kDeleteSection
+    std::string_view value;  // used by kSetValue only
+};
+
+// Whether the change would read back as written. Refused: an empty section
+// or key name, a line break in any text, a "]" in a section name, and a key
+// that would read as something else: one holding "=" or starting with ";",
+// "#" or "[". Deletions are always accepted; a name that no line can hold
+// simply deletes nothing.
+bool IsWritable(const ProfileEdit& edit);
+
+// The bytes with the change applied; the same bytes when there is nothing to
+// change. Names are compared as readers compare them, after the blanks
+// around them are removed.
+//  - kSetValue replaces the value of the first line of that key in the first
+//    section of that name, keeping the line's name and the blanks after "=",
+//    and drops any later line of the same key there; a new key goes after the
+//    section's last key, a new section to the end of the file, after a blank
+//    line.
+//  - kDeleteKey removes every line of that key from the first section of
+//    that name, the one readers see.
+//  - kDeleteSection removes the header, the keys and the blank lines of every
+//    section of that name; comments and other lines in it stay.
+// REQUIRES: IsWritable(edit).
+std::string ApplyEdit(std::string_view bytes, const ProfileEdit& edit);
+
+}  // namespace zelta::profile

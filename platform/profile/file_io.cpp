@@ -1,0 +1,159 @@
+#include "platform/profile/file_io.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+
+#include "platform/profile/paths.h"
+
+namespace zelta::profile {
+namespace {
+
+std::int64_t Nanoseconds(const timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+FileId IdOf(const struct stat& info) {
+    return {info.st_dev, info.st_ino, info.st_size, Nanoseconds(info.st_mtim),
+            Nanoseconds(info.st_ctim)};
+}
+
+// Closes a descriptor when it goes out of scope.
+class Fd {
+  public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    // Closes now, reporting the result: a failed close can mean lost data.
+    bool Close() {
+        int fd = fd_;
+        fd_ = -1;
+        return close(fd) == 0;
+    }
+
+  private:
+    int fd_;
+};
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t written = write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// A fresh file beside path, named so that no two writers pick the same.
+int CreateTemporary(const std::string& path, std::string& temp_path) {
+    static std::atomic<unsigned> counter{0};
+    std::string stem = FolderOf(path) + "/." + BaseOf(path) + ".tmp-" + std::to_string(getpid());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp_path = stem + "-" + std::to_string(counter.fetch_add(1));
+        int fd = open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+bool FillTemporary(int fd, std::string_view bytes, const FileRead& old) {
+    if (old.status == ReadStatus::kRead) {
+        if (fchmod(fd, old.mode & 07777) != 0) return false;
+        struct stat info {};
+        // Keeping the owner needs privileges a user may lack; the mode is
+        // what matters for access, so a refused chown is no failure.
+        if (fstat(fd, &info) == 0 && (info.st_uid != old.owner || info.st_gid != old.group)) {
+            [[maybe_unused]] int refused = fchown(fd, old.owner, old.group);
+        }
+    }
+    return WriteAll(fd, bytes) && fsync(fd) == 0;
+}
+
+}  // namespace
+
+std::optional<FileId> StatFile(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return std::nullopt;
+    return IdOf(info);
+}
+
+FileRead ReadFile(const std::string& path) {
+    FileRead result;
+    Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0) {
+        result.status = (errno == ENOENT) ? ReadStatus::kMissing : ReadStatus::kFailed;
+        return result;
+    }
+    result.status = ReadStatus::kFailed;
+    struct stat info {};
+    if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return result;
+    result.id = IdOf(info);
+    result.mode = info.st_mode;
+    result.owner = info.st_uid;
+    result.group = info.st_gid;
+    result.bytes.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = read(fd.get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return result;
+        }
+        if (got == 0) break;
+        result.bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    result.status = ReadStatus::kRead;
+    return result;
+}
+
+FolderLock::FolderLock(const std::string& folder) {
+    fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    while (flock(fd_, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        close(fd_);
+        fd_ = -1;
+        return;
+    }
+}
+
+FolderLock::~FolderLock() {
+    if (fd_ >= 0) close(fd_);  // closing the last descriptor releases the lock
+}
+
+bool ReplaceFile(const std::string& path, std::string_view bytes, const FileRead& old,
+                 int folder_fd) {
+    std::string temp_path;
+    Fd fd(CreateTemporary(path, temp_path));
+    if (fd.get() < 0) return false;
+    bool written = FillTemporary(fd.get(), bytes, old);
+    written = fd.Close() && written;
+    if (!written || rename(temp_path.c_str(), path.c_str()) != 0) {
+        unlink(temp_path.c_str());
+        return false;
+    }
+    // The rename is done and visible; a folder that cannot be flushed (some
+    // file systems refuse it) leaves only its durability in doubt.
+    fsync(folder_fd);
+    return true;
+}
+
+std::int64_t NowNs() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return Nanoseconds(now);
+}
+
+}  // namespace zelta::profile

@@ -1,0 +1,70 @@
+// Reading a profile file whole, and replacing it atomically under a lock.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zelta::profile {
+
+// What tells one version of a file from another without reading it.
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modified_ns = 0;
+    std::int64_t changed_ns = 0;  // status change: set by the kernel on every change
+    bool operator==(const FileId&) const = default;
+};
+
+// The FileId of the file at path (links followed), or nothing when there is
+// no file there or it cannot be looked at.
+std::optional<FileId> StatFile(const std::string& path);
+
+enum class ReadStatus { kMissing, kRead, kFailed };
+
+struct FileRead {
+    ReadStatus status = ReadStatus::kMissing;
+    std::string bytes;
+    FileId id;  // set when kRead
+    mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+};
+
+// The whole file. kMissing when nothing is at path; kFailed when something is
+// there that cannot be read as a regular file (a folder, a device, no right
+// to read, an I/O error). Never blocks on a FIFO.
+FileRead ReadFile(const std::string& path);
+
+// An exclusive lock on a folder, held from construction to destruction.
+// Writers of every file in the folder take it, in this and other processes,
+// and threads of one process exclude each other as well.
+class FolderLock {
+  public:
+    explicit FolderLock(const std::string& folder);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool locked() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+
+  private:
+    int fd_ = -1;
+};
+
+// Replaces the file at path with bytes: writes a new file beside it, gives it
+// the old file's mode and owner (when old is kRead), flushes it to disk,
+// renames it over path and flushes the folder. On failure the new file is
+// removed and path is untouched. REQUIRES: folder_fd is the open folder of
+// path (the one a FolderLock holds).
+bool ReplaceFile(const std::string& path, std::string_view bytes, const FileRead& old,
+                 int folder_fd);
+
+// The realtime clock in nanoseconds, as file times are kept.
+std::int64_t NowNs();
+
+}  // namespace zelta::profile
