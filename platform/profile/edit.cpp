@@ -73,18 +73,21 @@ std::string SetValue(std::string_view body, const std::vector<ScannedLine>& line
     std::vector<Span> spans = SectionsNamed(lines, section);
     if (spans.empty()) return AppendSection(body, lines, section, key, value, eol);
 
-    const Span span = spans.front();
     std::size_t found = lines.size();
-    std::size_t last_key = span.header;
     std::vector<bool> dropped(lines.size(), false);
-    for (std::size_t i = span.header + 1; i < span.end; ++i) {
-        if (lines[i].kind == LineKind::kEntry) last_key = i;
-        if (!IsKeyLine(lines[i], key)) continue;
-        if (found == lines.size()) {
-            found = i;
-        } else {
-            dropped[i] = true;  // a section holds each key once
+    for (const Span& span : spans) {
+        for (std::size_t i = span.header + 1; i < span.end; ++i) {
+            if (!IsKeyLine(lines[i], key)) continue;
+            if (found == lines.size()) {
+                found = i;
+            } else {
+                dropped[i] = true;  // a section holds each key once
+            }
         }
+    }
+    std::size_t last_key = spans.front().header;
+    for (std::size_t i = spans.front().header + 1; i < spans.front().end; ++i) {
+        if (lines[i].kind == LineKind::kEntry) last_key = i;
     }
 
     std::string out;
@@ -102,9 +105,8 @@ std::string SetValue(std::string_view body, const std::vector<ScannedLine>& line
 std::string DeleteKey(const std::vector<ScannedLine>& lines, std::string_view section,
                       std::string_view key) {
     std::vector<bool> dropped(lines.size(), false);
-    std::vector<Span> spans = SectionsNamed(lines, section);
-    if (!spans.empty()) {
-        for (std::size_t i = spans.front().header + 1; i < spans.front().end; ++i) {
+    for (const Span& span : SectionsNamed(lines, section)) {
+        for (std::size_t i = span.header + 1; i < span.end; ++i) {
             dropped[i] = IsKeyLine(lines[i], key);
         }
     }

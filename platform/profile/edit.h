@@ -29,13 +29,12 @@ bool IsWritable(const ProfileEdit& edit);
 // The bytes with the change applied; the same bytes when there is nothing to
 // change. Names are compared as readers compare them, after the blanks
 // around them are removed.
-//  - kSetValue replaces the value of the first line of that key in the first
-//    section of that name, keeping the line's name and the blanks after "=",
-//    and drops any later line of the same key there; a new key goes after the
-//    section's last key, a new section to the end of the file, after a blank
-//    line.
-//  - kDeleteKey removes every line of that key from the first section of
-//    that name, the one readers see.
+// Sections of one name count as one, as readers see them.
+//  - kSetValue replaces the value of the first line of that key, keeping the
+//    line's name and the blanks after "=", and drops every later line of the
+//    key; a new key goes after the last key of the first section of that
+//    name, a new section to the end of the file, after a blank line.
+//  - kDeleteKey removes every line of that key from the sections of that name.
 //  - kDeleteSection removes the header, the keys and the blank lines of every
 //    section of that name; comments and other lines in it stay.
 // REQUIRES: IsWritable(edit).

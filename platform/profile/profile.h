@@ -11,8 +11,10 @@
 // A line whose first character other than a space or tab is "[" opens a
 // section, named by what follows up to the first "]" (or the end of the line
 // when there is none). A line starting with ";" or "#" is a comment. Where a
-// file names a section twice, readers see the first; where a section names a
-// key twice, readers see the first line of it.
+// hand-edited file has two sections of one name, readers see them as one
+// section (keys in file order, the first line of a key wins) and writes treat
+// them so; a new key goes to the first of them. Where a key appears twice,
+// readers see its first line, and writing the key drops the others.
 //
 // A file name without a directory is resolved to the user's configuration
 // folder, $XDG_CONFIG_HOME/zelta/ (default ~/.config/zelta/); there a name
@@ -105,7 +107,8 @@ class Snapshot {
 
     // The first section of that name, or nullptr (also for a null name).
     const Section* FindSection(const char* name) const;
-    // The first entry of that key in the section, or nullptr.
+    // The first entry of that key in the section (in any section of that
+    // name), or nullptr.
     const Entry* FindEntry(const char* section, const char* key) const;
 
     // GetPrivateProfileString and GetPrivateProfileInt on this version.
@@ -118,10 +121,10 @@ class Snapshot {
     bool exists_ = false;
     std::vector<Section> sections_;
     std::vector<std::pair<int, std::string>> unparsed_;
-    // Lookup aids, built with the snapshot: the first section of each name;
-    // per section, the first entry of each key and the listing that readers
-    // get; and the listing of the section names. Names hash and compare
-    // folded, so a lookup needs no copy of the name.
+    // Lookup aids, built with the snapshot. Sections of one name are read as
+    // one: for each name, its first section, the first entry of each key
+    // across them, and the key listing that readers get. Names hash and
+    // compare folded, so a lookup needs no copy of the name.
     struct FoldedHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view name) const;
@@ -130,10 +133,20 @@ class Snapshot {
         using is_transparent = void;
         bool operator()(std::string_view a, std::string_view b) const;
     };
-    using NameIndex = std::unordered_map<std::string, std::size_t, FoldedHash, FoldedEqual>;
-    NameIndex section_by_name_;
-    std::vector<NameIndex> entry_by_key_;
-    std::vector<std::string> key_lists_;
+    template <typename T>
+    using NameMap = std::unordered_map<std::string, T, FoldedHash, FoldedEqual>;
+    struct EntryPlace {
+        std::size_t section;
+        std::size_t entry;
+    };
+    struct NamedSections {
+        std::size_t first;
+        NameMap<EntryPlace> entries;
+        std::string key_list;
+    };
+    const NamedSections* Named(const char* name) const;
+    NameMap<std::size_t> named_by_name_;
+    std::vector<NamedSections> named_;
     std::string section_list_;
 };
 

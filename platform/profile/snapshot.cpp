@@ -16,7 +16,7 @@ std::string_view QueryName(const char* name) {
 
 // Copies a listing (names each followed by a zero byte) and its closing zero,
 // cut as the listing contract says.
-int CopyListing(const std::string& list, char* out, int capacity) {
+int CopyListing(std::string_view list, char* out, int capacity) {
     std::size_t room = static_cast<std::size_t>(capacity);
     if (room < 2) {
         out[0] = '\0';
@@ -76,18 +76,23 @@ bool Snapshot::FoldedEqual::operator()(std::string_view a, std::string_view b) c
     return SameName(a, b);
 }
 
-const Section* Snapshot::FindSection(const char* name) const {
+const Snapshot::NamedSections* Snapshot::Named(const char* name) const {
     if (name == nullptr) return nullptr;
-    auto it = section_by_name_.find(QueryName(name));
-    return it == section_by_name_.end() ? nullptr : &sections_[it->second];
+    auto it = named_by_name_.find(QueryName(name));
+    return it == named_by_name_.end() ? nullptr : &named_[it->second];
+}
+
+const Section* Snapshot::FindSection(const char* name) const {
+    const NamedSections* named = Named(name);
+    return named == nullptr ? nullptr : &sections_[named->first];
 }
 
 const Entry* Snapshot::FindEntry(const char* section, const char* key) const {
-    const Section* found = FindSection(section);
-    if (found == nullptr || key == nullptr) return nullptr;
-    const auto& index = entry_by_key_[static_cast<std::size_t>(found - sections_.data())];
-    auto it = index.find(QueryName(key));
-    return it == index.end() ? nullptr : &found->entries[it->second];
+    const NamedSections* named = Named(section);
+    if (named == nullptr || key == nullptr) return nullptr;
+    auto it = named->entries.find(QueryName(key));
+    if (it == named->entries.end()) return nullptr;
+    return &sections_[it->second.section].entries[it->second.entry];
 }
 
 int Snapshot::ReadString(const char* section, const char* key, const char* default_value, char* out,
@@ -95,12 +100,9 @@ int Snapshot::ReadString(const char* section, const char* key, const char* defau
     if (out == nullptr || capacity < 1) return 0;
     if (section == nullptr) return CopyListing(section_list_, out, capacity);
     if (key == nullptr) {
-        const Section* found = FindSection(section);
-        static const std::string kNone;
-        const std::string& list =
-            found == nullptr ? kNone
-                             : key_lists_[static_cast<std::size_t>(found - sections_.data())];
-        return CopyListing(list, out, capacity);
+        const NamedSections* named = Named(section);
+        return named == nullptr ? CopyListing("", out, capacity)
+                                : CopyListing(named->key_list, out, capacity);
     }
     const Entry* entry = FindEntry(section, key);
     if (entry != nullptr) return CopyValue(entry->value, out, capacity);
@@ -115,37 +117,40 @@ int Snapshot::ReadInt(const char* section, const char* key, int default_value) c
 
 std::shared_ptr<const Snapshot> SnapshotBuilder::Build(std::string_view bytes, bool exists) {
     auto snapshot = std::make_shared<Snapshot>();
-    snapshot->exists_ = exists;
+    Snapshot& s = *snapshot;
+    s.exists_ = exists;
+    Snapshot::NamedSections* named = nullptr;  // of the section being read
     int number = 0;
     for (const ScannedLine& line : ScanLines(SkipByteOrderMark(bytes))) {
         ++number;
         switch (line.kind) {
             case LineKind::kSection: {
-                std::size_t index = snapshot->sections_.size();
-                snapshot->sections_.push_back({std::string(line.name), number, {}});
-                snapshot->entry_by_key_.emplace_back();
-                snapshot->key_lists_.emplace_back();
-                if (snapshot->section_by_name_.emplace(line.name, index).second) {
-                    AppendListed(snapshot->section_list_, line.name);
+                std::size_t index = s.sections_.size();
+                s.sections_.push_back({std::string(line.name), number, {}});
+                auto [it, added] = s.named_by_name_.emplace(line.name, s.named_.size());
+                if (added) {
+                    s.named_.push_back({index, {}, {}});
+                    AppendListed(s.section_list_, line.name);
                 }
+                named = &s.named_[it->second];
                 break;
             }
             case LineKind::kEntry: {
-                if (snapshot->sections_.empty()) {
-                    snapshot->unparsed_.emplace_back(number, std::string(line.text));
+                if (named == nullptr) {
+                    s.unparsed_.emplace_back(number, std::string(line.text));
                     break;
                 }
-                Section& section = snapshot->sections_.back();
-                std::size_t index = section.entries.size();
+                Section& section = s.sections_.back();
+                Snapshot::EntryPlace place{s.sections_.size() - 1, section.entries.size()};
                 section.entries.push_back(
                     {std::string(line.name), std::string(line.value), number});
-                if (snapshot->entry_by_key_.back().emplace(line.name, index).second) {
-                    AppendListed(snapshot->key_lists_.back(), line.name);
+                if (named->entries.emplace(line.name, place).second) {
+                    AppendListed(named->key_list, line.name);
                 }
                 break;
             }
             case LineKind::kOther:
-                snapshot->unparsed_.emplace_back(number, std::string(line.text));
+                s.unparsed_.emplace_back(number, std::string(line.text));
                 break;
             case LineKind::kBlank:
             case LineKind::kComment:
