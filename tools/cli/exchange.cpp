@@ -17,6 +17,8 @@
 #include "platform/profile/profile.h"
 #include "tools/cli/commands.h"
 
+namespace zelta::cli {
+
 namespace {
 
 constexpr int kDone = 0;
@@ -30,9 +32,15 @@ struct Arguments {
     std::string error;
 };
 
-// Splits off --ini PATH (or --ini=PATH) and --help; "--" ends the options.
+// Takes --ini PATH (through TakeIniOption) and --help; "--" ends the options.
 Arguments ParseArguments(int argc, char** argv) {
     Arguments arguments;
+    const char* ini = zelta::config::kDefaultConfigFile;
+    if (!TakeIniOption(argc, argv, ini)) {
+        arguments.error = "--ini needs a path";
+        return arguments;
+    }
+    arguments.ini = ini;
     bool options = true;
     for (int i = 0; i < argc; ++i) {
         std::string word = argv[i];
@@ -40,11 +48,6 @@ Arguments ParseArguments(int argc, char** argv) {
             options = false;
         } else if (options && (word == "--help" || word == "-h")) {
             arguments.help = true;
-        } else if (options && word == "--ini") {
-            if (i + 1 == argc) arguments.error = "--ini needs a path";
-            else arguments.ini = argv[++i];
-        } else if (options && word.rfind("--ini=", 0) == 0) {
-            arguments.ini = word.substr(6);
         } else if (options && word.size() > 1 && word[0] == '-') {
             arguments.error = "unknown option " + word;
         } else {
@@ -200,3 +203,5 @@ int UpgradeCommand(int argc, char** argv) {
                 ShownPath(arguments.ini).c_str());
     return kDone;
 }
+
+}  // namespace zelta::cli
