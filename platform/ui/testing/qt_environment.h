@@ -1,0 +1,19 @@
+// The QApplication of a test program, set up once for all its tests.
+//
+// Link one of the object libraries:
+//  - zelta_ui_test_offscreen: Qt's offscreen platform, no display needed;
+//  - zelta_ui_test_xvfb: a private Xvfb (VirtualDisplay) and the xcb
+//    platform, for real windows; tests skip when Xvfb cannot start.
+// Either also keeps LeakSanitizer quiet about the font libraries' caches,
+// which live until the process ends.
+#pragma once
+
+#include <string>
+
+namespace zelta::ui::testing {
+
+// Empty when the application is up; otherwise why not (Xvfb missing, ...),
+// for GTEST_SKIP.
+const std::string& EnvironmentError();
+
+}  // namespace zelta::ui::testing
