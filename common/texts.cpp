@@ -1,6 +1,7 @@
 #include "common/texts.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace zelta {
 

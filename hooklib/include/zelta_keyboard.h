@@ -42,10 +42,10 @@ ZELTA_EXPORT void ZeltaUnregisterWindow(ZeltaWindow window);
 
 /* --- The simulated keyboard ("sim") --------------------------------------- */
 
-/* What the hook did on the simulated platform, in order. */
+/* What the hook did on the simulated platform, in order. The capture
+ * notification goes to the registered editor window instead. */
 enum ZeltaSimOp {
     ZELTA_SIM_CHAR = 1,   /* WM_CHAR posted to the focus window; value = byte */
-    ZELTA_SIM_NOTIFY = 2, /* capture notification posted to the editor window */
     ZELTA_SIM_YIELD = 3,  /* Yield */
     ZELTA_SIM_PASS = 4    /* CallNextHookEx; the simulated next hook returns 0 */
 };

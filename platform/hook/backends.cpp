@@ -34,4 +34,14 @@ std::unique_ptr<Backend> CreateBackend(std::string_view name) {
     return nullptr;
 }
 
+bool BackendAvailable(std::string_view name) {
+#if ZELTA_HAVE_X11
+    if (name == "x11") return true;
+#endif
+#if ZELTA_HAVE_EVDEV
+    if (name == "evdev") return true;
+#endif
+    return name == "sim";
+}
+
 }  // namespace zelta::hook

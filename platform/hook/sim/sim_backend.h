@@ -10,7 +10,7 @@
 
 namespace zelta::hook {
 
-enum class SimOp { kChar = 1, kNotify = 2, kYield = 3, kPass = 4 };
+enum class SimOp { kChar = 1, kYield = 3, kPass = 4 };
 using SimSink = void (*)(void* context, int op, std::uint32_t value);
 
 // Key states, focus and sink are process-wide, so that they can be set before
@@ -18,7 +18,7 @@ using SimSink = void (*)(void* context, int op, std::uint32_t value);
 void SimSetSink(SimSink sink, void* context);
 void SimSetKeyState(std::uint8_t virtual_key, std::int16_t state);
 void SimSetFocus(bool has_focus);
-// Reports an operation to the sink (the library reports the notification).
+// Reports an operation to the sink.
 void SimReport(SimOp op, std::uint32_t value);
 
 class SimBackend final : public Backend {

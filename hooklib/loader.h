@@ -1,0 +1,55 @@
+// Building the map table from the configuration file: the map list, the
+// selector map and every map, each map string rebuilt from its section.
+//
+// Loading never fails; what it cannot use it skips. A LoadObserver, when
+// given, hears of every key or name that was skipped or cut, so that a tool
+// can show a person why a file does not load as written.
+#pragma once
+
+#include <cstdint>
+
+#include "hooklib/maptable.h"
+#include "platform/profile/profile.h"
+
+namespace zelta {
+
+inline constexpr int kMapListCapacity = 1616;
+inline constexpr int kKeyListCapacity = 6528;
+inline constexpr int kValueCapacity = 80;
+
+enum class LoadIssue {
+    kMapListCut,      // the MAPS listing did not fit its buffer; key: the cut name
+    kTooManyMaps,     // a name after the 100th; key: the name
+    kKeyListCut,      // a section's listing did not fit; key: the cut name
+    kInvalidKeyCode,  // key is not a key code
+    kUnmappableKey,   // key code of scan byte 255
+    kValueCut,        // value longer than 79 characters, cut
+    kTextCutAtByte,   // a digit escape made byte 0 or 1, which ends the text there
+    kMapFull,         // the entry did not fit the map string; it and later ones dropped
+    kShadowed,        // an earlier key of the section has the same combination
+    kTargetCut,       // selector target longer than 16 characters, cut
+};
+
+struct LoadNote {
+    LoadIssue issue;
+    const char* section;
+    const char* key;
+    int position;  // of the key in its section's listing, from 0; -1 for none
+};
+
+class LoadObserver {
+public:
+    virtual void Note(const LoadNote& note) = 0;
+
+protected:
+    ~LoadObserver() = default;
+};
+
+// Rebuilds names 1 to 100, every map string and count from file.
+void LoadMaps(MapTable& table, const profile::Snapshot& file, LoadObserver* observer = nullptr);
+// Rebuilds the map string of slot (0: the selector map) from its section.
+// REQUIRES: slot 0, or 1 to 100 with a name.
+void LoadAMap(MapTable& table, unsigned slot, const profile::Snapshot& file,
+              LoadObserver* observer = nullptr);
+
+}  // namespace zelta

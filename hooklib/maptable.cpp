@@ -1,0 +1,114 @@
+#include "hooklib/maptable.h"
+
+#include <cstring>
+#include <new>
+
+#include "common/texts.h"
+
+namespace zelta {
+
+const char kOffName[] = "<off>";
+
+namespace {
+
+}  // namespace
+
+// One block holds the header, the row table, the used rows and the bytes.
+MapString* MakeMapString(const std::uint8_t* bytes, std::size_t length) {
+    std::uint8_t row[256] = {};
+    std::uint16_t offsets[256][8] = {};
+    unsigned rows = 0;
+    // Walk the entries: after each byte 1 comes a key byte (0 ends the string).
+    for (std::size_t at = 0; at + 2 < length && bytes[at] == kEntryEnd;) {
+        std::uint8_t key = bytes[at + 1];
+        std::uint8_t modifier = bytes[at + 2];
+        if (key == 0 || modifier < 8 || modifier > 15) break;
+        auto scan = static_cast<std::uint8_t>(key - 1);
+        if (row[scan] == 0) row[scan] = static_cast<std::uint8_t>(++rows);
+        std::uint16_t& slot = offsets[row[scan] - 1][modifier - 8];
+        if (slot == 0) slot = static_cast<std::uint16_t>(at + 3);
+        const void* end = std::memchr(bytes + at + 3, kEntryEnd, length - at - 3);
+        if (end == nullptr) break;
+        at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - bytes);
+    }
+    std::size_t index_size = 256 + rows * sizeof(offsets[0]);
+    std::size_t total = sizeof(MapString) + index_size + length + 1;
+    auto* block = static_cast<std::uint8_t*>(::operator new(total, std::nothrow));
+    if (block == nullptr) return nullptr;
+    auto* map = reinterpret_cast<MapString*>(block);
+    std::uint8_t* rows_at = block + sizeof(MapString);
+    auto* offsets_at = reinterpret_cast<std::uint16_t(*)[8]>(rows_at + 256);
+    std::uint8_t* bytes_at = rows_at + index_size;
+    std::memcpy(rows_at, row, 256);
+    std::memcpy(offsets_at, offsets, rows * sizeof(offsets[0]));
+    std::memcpy(bytes_at, bytes, length);
+    bytes_at[length] = 0;
+    *map = MapString{bytes_at, static_cast<std::uint16_t>(length), rows_at, offsets_at,
+                     static_cast<std::uint16_t>(rows)};
+    return map;
+}
+
+void FreeMapString(MapString* map) { ::operator delete(map); }
+
+void ResetMapTable(MapTable& table) {
+    for (unsigned i = 0; i < kSlots; ++i) {
+        table.names[i] = nullptr;
+        table.maps[i] = nullptr;
+    }
+    table.count = 0;
+    std::memset(table.chars, 0, sizeof table.chars);
+}
+
+void ClearMapTable(MapTable& table) {
+    for (unsigned i = 1; i < kSlots; ++i) {
+        delete[] const_cast<char*>(table.names[i]);
+        table.names[i] = nullptr;
+        FreeMapString(table.maps[i]);
+        table.maps[i] = nullptr;
+    }
+    table.count = 0;
+}
+
+void StoreMap(MapTable& table, unsigned slot, MapString* map) {
+    FreeMapString(table.maps[slot]);
+    table.maps[slot] = map;
+}
+
+const char* MapByIndex(const MapTable& table, std::uint8_t number, bool installed) {
+    if (table.count == 0 || !installed) number = 0;
+    if (number > table.count) number = table.count;
+    if (number == 0 || table.names[number] == nullptr) return kOffName;
+    return table.names[number];
+}
+
+std::uint8_t IndexByMap(const MapTable& table, const char* name) {
+    for (unsigned i = table.count; i >= 1; --i) {
+        if (table.names[i] != nullptr && EqualNames(table.names[i], name)) {
+            return static_cast<std::uint8_t>(i);
+        }
+    }
+    return 0;
+}
+
+const MapString* MapOf(const MapTable& table, unsigned number) {
+    if (number > table.count && number != 0) return nullptr;
+    return number < kSlots ? table.maps[number] : nullptr;
+}
+
+void CollectChars(MapTable& table) {
+    std::memset(table.chars, 0, sizeof table.chars);
+    for (unsigned slot = 1; slot <= table.count; ++slot) {
+        const MapString* map = table.maps[slot];
+        if (map == nullptr) continue;
+        // Each entry: the byte 1 before it, key byte, modifier byte, text.
+        std::size_t i = 0;
+        while (i + 3 <= map->length && map->bytes[i] == kEntryEnd) {
+            for (i += 3; i < map->length && map->bytes[i] != kEntryEnd; ++i) {
+                std::uint8_t b = map->bytes[i];
+                table.chars[b >> 3] |= static_cast<std::uint8_t>(1u << (b & 7));
+            }
+        }
+    }
+}
+
+}  // namespace zelta

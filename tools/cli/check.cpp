@@ -1,0 +1,240 @@
+// zelta-cli check: loads a configuration file exactly as the library does and
+// shows a person what came of it, line by line where something was lost.
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/texts.h"
+#include "hooklib/keycodes.h"
+#include "hooklib/loader.h"
+#include "hooklib/maptable.h"
+#include "platform/profile/profile.h"
+#include "tools/cli/commands.h"
+
+namespace zelta::cli {
+
+namespace {
+
+struct Problem {
+    int line;
+    std::string section;
+    std::string what;
+    std::string reason;
+};
+
+const char* Reason(LoadIssue issue) {
+    switch (issue) {
+        case LoadIssue::kMapListCut: return "the map list is too long for its buffer; this name is cut";
+        case LoadIssue::kTooManyMaps: return "only the first 100 maps are loaded";
+        case LoadIssue::kKeyListCut: return "the section's keys are too many for the buffer; this key is cut";
+        case LoadIssue::kInvalidKeyCode: return "not a key code, ignored";
+        case LoadIssue::kUnmappableKey: return "scan byte 255 cannot be mapped, ignored";
+        case LoadIssue::kValueCut: return "value longer than 79 characters, cut to 79";
+        case LoadIssue::kTextCutAtByte: return "a digit escape of code 0 or 1 ends the text there";
+        case LoadIssue::kMapFull: return "the map is full (3,267 bytes), key dropped";
+        case LoadIssue::kShadowed: return "an earlier key has the same combination; this one is never used";
+        case LoadIssue::kTargetCut: return "target name longer than 16 characters, cut to 16";
+    }
+    return "";
+}
+
+class Collector final : public LoadObserver {
+public:
+    explicit Collector(const profile::Snapshot& file) : file_(file) {}
+
+    void Note(const LoadNote& note) override {
+        problems.push_back(Problem{LineOf(note), note.section, note.key, Reason(note.issue)});
+    }
+
+    std::vector<Problem> problems;
+
+private:
+    int LineOf(const LoadNote& note) const {
+        const profile::Section* section = file_.FindSection(note.section);
+        if (section == nullptr) return 0;
+        if (note.position >= 0 && static_cast<std::size_t>(note.position) < section->entries.size()) {
+            const profile::Entry& entry = section->entries[note.position];
+            if (EqualNames(entry.key.c_str(), note.key)) return entry.line;
+        }
+        const profile::Entry* entry = file_.FindEntry(note.section, note.key);
+        return entry != nullptr ? entry->line : section->line;
+    }
+
+    const profile::Snapshot& file_;
+};
+
+unsigned CountEntries(const MapString* map) {
+    if (map == nullptr) return 0;
+    unsigned count = 0;
+    for (std::size_t i = 0; i + 2 < map->length; ++i) {
+        if (map->bytes[i] == kEntryEnd && map->bytes[i + 1] != kEntryEnd) {
+            ++count;
+            i += 2;
+        }
+    }
+    return count;
+}
+
+// Walks a map string's entries in order.
+template <typename F>
+void ForEachEntry(const MapString* map, F&& visit) {
+    if (map == nullptr) return;
+    std::size_t i = 0;
+    while (i + 3 <= map->length && map->bytes[i] == kEntryEnd && map->bytes[i + 1] != kEntryEnd) {
+        auto scan = static_cast<std::uint8_t>(map->bytes[i + 1] - 1);
+        unsigned modifier_index = map->bytes[i + 2] - 8u;
+        std::size_t start = i + 3, end = start;
+        while (end < map->length && map->bytes[end] != kEntryEnd) ++end;
+        std::string text(reinterpret_cast<const char*>(map->bytes + start), end - start);
+        visit(scan, modifier_index, text);
+        i = end;
+    }
+}
+
+std::string KeyCodeText(std::uint8_t scan, unsigned modifier_index) {
+    char code[kKeyCodeCapacity];
+    return CodeKey(code, scan, static_cast<std::uint8_t>(modifier_index));
+}
+
+void PrintMaps(const MapTable& table) {
+    std::printf("Maps (%u):\n", table.count);
+    if (table.count == 0) std::printf("  none\n");
+    for (unsigned i = 1; i <= table.count; ++i) {
+        unsigned keys = CountEntries(table.maps[i]);
+        std::printf("  %3u  %-16s %u key%s\n", i, table.names[i], keys, keys == 1 ? "" : "s");
+    }
+}
+
+void PrintSelectors(const MapTable& table) {
+    std::printf("Selectors:\n");
+    bool any = false;
+    ForEachEntry(table.maps[0], [&](std::uint8_t scan, unsigned mods, const std::string& text) {
+        any = true;
+        std::string target = text.substr(0, kNameCapacity);
+        std::uint8_t number = IndexByMap(table, target.c_str());
+        std::printf("  %-8s -> %s", KeyCodeText(scan, mods).c_str(), target.c_str());
+        if (number != 0) {
+            std::printf(" (map %u)\n", number);
+        } else {
+            std::printf(" (no such map: switches translation off)\n");
+        }
+    });
+    if (!any) std::printf("  none\n");
+}
+
+void PrintDeadKeys(const MapTable& table) {
+    std::printf("Dead keys:\n");
+    bool any = false;
+    for (unsigned i = 1; i <= table.count; ++i) {
+        ForEachEntry(table.maps[i], [&](std::uint8_t scan, unsigned mods, const std::string& text) {
+            if (text.empty() || text[0] != '+') return;
+            any = true;
+            std::size_t comma = text.find(',');
+            std::size_t length = std::min(comma == std::string::npos ? text.size() : comma,
+                                          static_cast<std::size_t>(kNameCapacity));
+            std::string target = text.substr(0, length);
+            std::string rest = text.substr(length);
+            if (!rest.empty() && rest[0] == ',') rest.erase(0, 1);
+            std::uint8_t number = IndexByMap(table, target.c_str());
+            std::printf("  %-16s %-8s -> ", table.names[i], KeyCodeText(scan, mods).c_str());
+            if (number == 0) {
+                std::printf("%s (no such map: types the whole text)\n", target.c_str());
+            } else {
+                std::printf("map %u %s, default \"%s\"\n", number, target.c_str(), rest.c_str());
+            }
+        });
+    }
+    if (!any) std::printf("  none\n");
+}
+
+bool IsKnownSection(const MapTable& table, const std::string& name) {
+    for (const char* fixed : {"MAPS", "Selectors", "ZELTA"}) {
+        if (EqualNames(name.c_str(), fixed)) return true;
+    }
+    for (unsigned i = 1; i <= table.count; ++i) {
+        if (EqualNames(name.c_str(), table.names[i])) return true;
+    }
+    return false;
+}
+
+void AddFileProblems(const profile::Snapshot& file, const MapTable& table,
+                     std::vector<Problem>& problems) {
+    for (const auto& [line, text] : file.unparsed()) {
+        problems.push_back(Problem{line, "", text, "not a section, key=value or comment; ignored"});
+    }
+    for (const profile::Section& section : file.sections()) {
+        if (!IsKnownSection(table, section.name)) {
+            problems.push_back(Problem{section.line, section.name, "[" + section.name + "]",
+                                       "no MAPS key names this section; ignored"});
+        }
+    }
+}
+
+void PrintProblems(std::vector<Problem>& problems) {
+    std::printf("Ignored or cut:\n");
+    if (problems.empty()) {
+        std::printf("  nothing\n");
+        return;
+    }
+    std::stable_sort(problems.begin(), problems.end(),
+                     [](const Problem& a, const Problem& b) { return a.line < b.line; });
+    for (const Problem& p : problems) {
+        std::printf("  line %d", p.line);
+        if (!p.section.empty()) std::printf(" [%s]", p.section.c_str());
+        std::printf(" %s: %s\n", p.what.c_str(), p.reason.c_str());
+    }
+}
+
+// Why the file cannot be read, or an empty text when it can.
+std::string Unreadable(const std::string& path) {
+    struct stat info{};
+    if (stat(path.c_str(), &info) != 0) return std::strerror(errno);
+    if (S_ISDIR(info.st_mode)) return "it is a folder";
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return std::strerror(errno);
+    std::fclose(f);
+    return "";
+}
+
+}  // namespace
+
+int CheckCommand(int argc, char** argv) {
+    const char* ini = "ZELTA.INI";
+    if (!TakeIniOption(argc, argv, ini)) return 2;
+    if (argc != 0) {
+        std::fprintf(stderr, "zelta-cli check: unexpected argument \"%s\"\n", argv[0]);
+        return 2;
+    }
+    std::string path = profile::ResolvePath(ini);
+    if (std::string why = Unreadable(path); !why.empty()) {
+        std::fprintf(stderr, "zelta-cli check: cannot read %s: %s\n", path.c_str(), why.c_str());
+        return 2;
+    }
+    auto file = profile::Open(ini);
+    std::printf("Configuration file: %s\n\n", path.c_str());
+
+    MapTable table;
+    Collector collector(*file);
+    LoadMaps(table, *file, &collector);
+    PrintMaps(table);
+    std::printf("\n");
+    PrintSelectors(table);
+    std::printf("\n");
+    PrintDeadKeys(table);
+    std::printf("\n");
+    AddFileProblems(*file, table, collector.problems);
+    PrintProblems(collector.problems);
+    bool clean = collector.problems.empty();
+    ClearMapTable(table);
+    StoreMap(table, 0, nullptr);
+    return clean ? 0 : 1;
+}
+
+}  // namespace zelta::cli
