@@ -1,0 +1,40 @@
+// The characters the hook posted during one keystroke, typed by the backend's
+// thread once the hook has returned.
+//
+// Thread safety: Push() and Drain() may be called from any thread; neither
+// waits for anything but the short internal lock.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+namespace zelta::hook::evdev {
+
+class CharQueue {
+public:
+    static constexpr std::size_t kCapacity = 4096;
+
+    // Appends a byte; a byte that finds the queue full is dropped.
+    void Push(std::uint8_t byte) {
+        std::lock_guard lock(mutex_);
+        if (count_ < kCapacity) bytes_[count_++] = byte;
+    }
+    // Moves every queued byte to out (which has room for kCapacity) and
+    // returns their number.
+    std::size_t Drain(std::uint8_t* out) {
+        std::lock_guard lock(mutex_);
+        std::size_t n = count_;
+        for (std::size_t i = 0; i < n; ++i) out[i] = bytes_[i];
+        count_ = 0;
+        return n;
+    }
+
+private:
+    std::mutex mutex_;
+    std::array<std::uint8_t, kCapacity> bytes_{};
+    std::size_t count_ = 0;
+};
+
+}  // namespace zelta::hook::evdev

@@ -1,0 +1,182 @@
+#include "platform/hook/evdev/evdev_backend.h"
+
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "platform/hook/evdev/char_queue.h"
+#include "platform/hook/evdev/key_router.h"
+#include "platform/hook/evdev/linux_input.h"
+#include "platform/hook/evdev/setup_errors.h"
+#include "platform/hook/evdev/text_typer.h"
+#include "platform/hook/evdev/uinput_keyboard.h"
+#include "platform/hook/evdev/xkb_layout.h"
+
+namespace zelta::hook {
+
+namespace {
+
+using namespace evdev;
+
+constexpr const char* kPanicText =
+    "stopped by the panic key sequence (Backspace, Escape and Enter held together)";
+
+void Warn(const std::string& text) { std::fprintf(stderr, "mirla: evdev: %s\n", text.c_str()); }
+
+// The panic sequence ends the program; the host's SIGTERM handler, if any,
+// uninstalls and saves as on any other termination.
+void EndProgram() { kill(getpid(), SIGTERM); }
+
+class EvdevBackend final : public Backend {
+public:
+    explicit EvdevBackend(EvdevPaths paths) : paths_(std::move(paths)) {}
+    ~EvdevBackend() override { Uninstall(); }
+
+    const char* name() const override { return "evdev"; }
+    bool Install(HookProc proc) override;
+    void Uninstall() override;
+
+    // The key goes on when the hook returns anything but -1.
+    std::int32_t CallNext(std::int16_t, std::uint16_t, std::uint32_t) override { return 0; }
+    std::int16_t GetKeyState(std::uint8_t virtual_key) override;
+    // No window can be asked for on the console or under Wayland: the text
+    // always goes to whatever has the focus, named by this fixed handle.
+    std::uintptr_t GetFocus() override { return 1; }
+    void PostChar(std::uintptr_t, std::uint8_t byte) override { chars_.Push(byte); }
+    void Yield() override { sched_yield(); }
+    // Whole keyboards are grabbed, so every key reaches the hook anyway.
+    void UpdateGrabs(const GrabSet&) override {}
+
+    bool working() const override { return running_.load() && !panicked_.load(); }
+    const char* error() const override { return panicked_.load() ? kPanicText : error_.c_str(); }
+
+private:
+    bool Fail(std::string text);
+    void Run();
+    void Release();
+
+    EvdevPaths paths_;
+    CharQueue chars_;
+    std::string error_;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> panicked_{false};
+
+    // Held from Install to Uninstall; created in this order, destroyed in
+    // reverse.
+    std::mutex lifetime_mutex_;  // guards router_ against GetKeyState
+    std::unique_ptr<Layout> layout_;
+    std::unique_ptr<UinputKeyboard> keyboard_;
+    std::unique_ptr<LinuxDeviceSource> source_;
+    std::unique_ptr<DeviceWatcher> watcher_;
+    std::unique_ptr<TextTyper> typer_;
+    std::unique_ptr<KeyRouter> router_;
+    int wake_fd_ = -1;
+    std::thread thread_;
+};
+
+bool EvdevBackend::Fail(std::string text) {
+    Release();
+    error_ = std::move(text);
+    return false;
+}
+
+bool EvdevBackend::Install(HookProc proc) {
+    if (running_) return true;
+    panicked_ = false;
+    error_.clear();
+    std::lock_guard lifetime(lifetime_mutex_);
+    layout_ = Layout::Create(SystemLayoutNames(), &error_);
+    if (!layout_) return Fail(error_);
+    int error = 0;
+    keyboard_ = UinputKeyboard::Create(paths_.uinput, &error);
+    if (!keyboard_) return Fail(UinputErrorText(paths_.uinput, error));
+    source_ = std::make_unique<LinuxDeviceSource>(paths_.input_dir);
+    watcher_ = std::make_unique<DeviceWatcher>(paths_.input_dir);
+    if (watcher_->fd() < 0) Warn("cannot watch " + paths_.input_dir + " for new keyboards");
+    typer_ = std::make_unique<TextTyper>(*layout_, UnicodeInputFromEnvironment(), Warn);
+    router_ = std::make_unique<KeyRouter>(*source_, *keyboard_, *typer_, chars_, proc,
+                                          layout_->level3_key(), [this] {
+                                              panicked_ = true;
+                                              EndProgram();
+                                          },
+                                          Warn);
+    router_->Start();
+    if (router_->grabbed_count() + router_->waiting_count() == 0) {
+        std::size_t listed = source_->List().size();
+        if (router_->denied_count() > 0 || listed == 0) {
+            return Fail(InputErrorText(paths_.input_dir, router_->denied_count(), listed));
+        }
+        Warn(InputErrorText(paths_.input_dir, 0, listed) + "; waiting for one to be plugged in");
+    }
+    wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake_fd_ < 0) return Fail("cannot create an eventfd");
+    running_ = true;
+    thread_ = std::thread([this] { Run(); });
+    return true;
+}
+
+void EvdevBackend::Run() {
+    std::vector<int> devices;
+    std::vector<pollfd> fds;
+    while (!router_->stopped()) {
+        router_->PollFds(devices);
+        fds.assign({{wake_fd_, POLLIN, 0}, {keyboard_->fd(), POLLIN, 0}, {watcher_->fd(), POLLIN, 0}});
+        for (int fd : devices) fds.push_back({fd, POLLIN, 0});
+        if (poll(fds.data(), fds.size(), -1) < 0) continue;  // EINTR
+        if (fds[0].revents != 0) return;
+        // Devices first: a node that appeared may reuse a closed device's fd.
+        for (std::size_t i = 3; i < fds.size() && !router_->stopped(); ++i) {
+            if (fds[i].revents != 0) router_->DeviceReadable(fds[i].fd);
+        }
+        if (fds[1].revents & POLLIN) router_->LightsReadable();
+        if (fds[2].revents & POLLIN) {
+            watcher_->Read([this](const std::string& path) { router_->DeviceAppeared(path); },
+                           [this](const std::string& path) { router_->DeviceRemoved(path); });
+        }
+    }
+}
+
+void EvdevBackend::Uninstall() {
+    if (thread_.joinable()) {
+        std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = write(wake_fd_, &one, sizeof one);
+        thread_.join();
+    }
+    std::lock_guard lifetime(lifetime_mutex_);
+    Release();
+    running_ = false;
+}
+
+void EvdevBackend::Release() {
+    if (router_) router_->Stop();
+    router_.reset();
+    typer_.reset();
+    watcher_.reset();
+    source_.reset();
+    keyboard_.reset();
+    layout_.reset();
+    if (wake_fd_ >= 0) close(wake_fd_);
+    wake_fd_ = -1;
+}
+
+std::int16_t EvdevBackend::GetKeyState(std::uint8_t virtual_key) {
+    std::lock_guard lifetime(lifetime_mutex_);
+    return router_ ? router_->KeyState(virtual_key) : 0;
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> CreateEvdevBackend() { return CreateEvdevBackend(EvdevPaths{}); }
+
+std::unique_ptr<Backend> CreateEvdevBackend(const EvdevPaths& paths) {
+    return std::make_unique<EvdevBackend>(paths);
+}
+
+}  // namespace zelta::hook

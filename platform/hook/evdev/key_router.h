@@ -1,0 +1,126 @@
+// The evdev backend's logic: which input devices it grabs, how each key of a
+// grabbed keyboard reaches the hook, and what goes out on the virtual
+// keyboard. It owns no thread and no file of its own: the backend's thread
+// calls it when a device node appears or goes, when a device has events, and
+// when the system sets the lights; devices come from a DeviceSource.
+//
+// - A keyboard is grabbed only once it holds no key, so that no key the
+//   system saw go down has its release taken away; until then its events are
+//   left to the system. Our own virtual keyboard, other programs' grabs and
+//   devices that are not keyboards are left alone.
+// - Each key event of a grabbed keyboard (auto-repeats as key-downs) goes to
+//   the hook; a key it passes on is re-emitted on the virtual keyboard, a key
+//   it swallows is not. A release always goes out for a key that is down on
+//   the virtual keyboard, so nothing sticks.
+// - The characters the hook queued are typed after it returns, with the
+//   modifiers released; those still held are pressed again just before the
+//   next key goes out, so that a modifier released meanwhile does not seem
+//   tapped to the application.
+// - Backspace, Escape and Enter held together (the panic sequence) release
+//   every device and every key and call the panic handler.
+//
+// Thread safety: none, except KeyState(), which any thread may call.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/hook/evdev/char_queue.h"
+#include "platform/hook/evdev/device_io.h"
+#include "platform/hook/evdev/text_typer.h"
+#include "platform/hook/evdev/virtual_keys.h"
+#include "platform/hook/host.h"
+
+namespace zelta::hook::evdev {
+
+class KeyRouter {
+public:
+    using PanicHandler = std::function<void()>;
+    using WarningSink = std::function<void(const std::string&)>;
+
+    // level3_key is the layout's AltGr key (0 for none): while it is held, the
+    // hook sees Ctrl and Alt held. All references must outlive the router.
+    KeyRouter(DeviceSource& source, VirtualKeyboard& keyboard, TextTyper& typer,
+              CharQueue& chars, HookProc proc, std::uint16_t level3_key, PanicHandler panic,
+              WarningSink warn);
+    ~KeyRouter();
+
+    // Opens every device present now.
+    void Start();
+    // A device node appeared or its permissions changed.
+    void DeviceAppeared(const std::string& path);
+    // A device node was removed.
+    void DeviceRemoved(const std::string& path);
+    // The device opened as fd has events to read (or an error to report).
+    void DeviceReadable(int fd);
+    // The virtual keyboard has light changes to read.
+    void LightsReadable();
+    // Ungrabs and closes every device and releases every key of the virtual
+    // keyboard. The router does nothing afterwards.
+    void Stop();
+
+    // GetKeyState for Shift, Ctrl, Alt (down: bit 15) and Caps Lock (on: bit
+    // 0; down: bit 15); 0 for other keys.
+    std::int16_t KeyState(std::uint8_t virtual_key) const;
+
+    // Replaces fds with those of the open devices, for poll().
+    void PollFds(std::vector<int>& fds) const;
+
+    std::size_t grabbed_count() const;
+    std::size_t waiting_count() const;
+    // Device nodes that could not be opened for lack of permission.
+    std::size_t denied_count() const { return denied_.size(); }
+    bool stopped() const { return stopped_; }
+
+private:
+    struct Device {
+        std::string path;
+        std::unique_ptr<InputDevice> io;
+        bool grabbed = false;
+        bool dropping = false;  // after SYN_DROPPED, until SYN_REPORT
+        KeyBits held;
+    };
+
+    Device* Find(const std::string& path);
+    Device* FindFd(int fd);
+    void TryGrab(Device& device);
+    void Remove(Device& device);
+    void HandleEvents(Device& device);
+    void Resync(Device& device);
+    void HandleKey(Device& device, std::uint16_t code, std::int32_t value);
+    void Emit(std::uint16_t code, std::int32_t value);
+    void TypeQueued();
+    void RestoreModifiers();
+    bool HeldAnywhere(std::uint16_t code) const;
+    void UpdateKeyStates();
+    bool PanicHeld() const;
+
+    DeviceSource& source_;
+    VirtualKeyboard& keyboard_;
+    VirtualKeys keys_;
+    TextTyper& typer_;
+    CharQueue& chars_;
+    HookProc proc_;
+    std::uint16_t level3_key_;
+    PanicHandler panic_;
+    WarningSink warn_;
+
+    std::vector<std::unique_ptr<Device>> devices_;
+    std::set<std::string> ignored_;  // not ours to grab, until the node goes
+    std::set<std::string> denied_;
+    std::vector<RawEvent> events_;
+    ReleasedModifiers owed_;  // released for a text, pressed again when needed
+    std::array<std::uint8_t, CharQueue::kCapacity> text_{};
+    bool lights_seen_ = false;
+    bool stopped_ = false;
+
+    std::atomic<std::int16_t> shift_{0}, control_{0}, menu_{0}, capital_down_{0};
+};
+
+}  // namespace zelta::hook::evdev

@@ -1,0 +1,40 @@
+#include "platform/hook/evdev/setup_errors.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace zelta::hook::evdev {
+
+std::string UinputErrorText(const std::string& uinput_path, int error) {
+    switch (error) {
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+            return "cannot open " + uinput_path +
+                   ": the uinput kernel module is not loaded; run \"sudo modprobe uinput\" "
+                   "(docs/evdev.md says how to load it at every boot)";
+        case EACCES:
+        case EPERM:
+            return "no permission to open " + uinput_path +
+                   ": copy packaging/udev/70-mirla.rules to /etc/udev/rules.d/, run \"sudo "
+                   "modprobe uinput\", add yourself to the group uinput (\"sudo usermod -aG "
+                   "input,uinput $USER\") and log in again (docs/evdev.md)";
+        default:
+            return "cannot create the virtual keyboard on " + uinput_path + ": " +
+                   std::strerror(error);
+    }
+}
+
+std::string InputErrorText(const std::string& input_dir, std::size_t denied,
+                           std::size_t listed) {
+    if (denied > 0) {
+        return "no permission to read the keyboards in " + input_dir +
+               ": add yourself to the group input (\"sudo usermod -aG input,uinput $USER\") "
+               "and log in again; members of that group can read every keystroke, like a "
+               "keylogger (docs/evdev.md)";
+    }
+    if (listed == 0) return "no input devices in " + input_dir;
+    return "no keyboard found in " + input_dir;
+}
+
+}  // namespace zelta::hook::evdev

@@ -1,0 +1,69 @@
+// Types Windows-1252 text through the virtual keyboard with the keys of the
+// active layout.
+//
+// Characters the layout has no key for cannot be typed by binding a spare key
+// (the layout belongs to the compositor or the console, not to us), so they go
+// through one of these, chosen by the environment variable
+// MIRLA_UNICODE_INPUT:
+//   "ctrl-shift-u"  Ctrl+Shift+U, the hex code point, Space: the Unicode
+//                   entry of GTK and IBus. The default in a graphical session
+//                   (WAYLAND_DISPLAY or DISPLAY set).
+//   "alt-keypad"    Alt held while the decimal code point is typed on the
+//                   keypad: the Linux text console's Unicode entry. The
+//                   default outside a graphical session.
+//   "skip"          the character is left out.
+// Each character that needs the fallback is reported once through the warning
+// sink.
+//
+// Thread safety: none; the backend's thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "platform/hook/evdev/virtual_keys.h"
+#include "platform/hook/evdev/xkb_layout.h"
+
+namespace zelta::hook::evdev {
+
+enum class UnicodeInput { kSkip, kCtrlShiftU, kAltKeypad };
+
+// The fallback named by MIRLA_UNICODE_INPUT, else the default for the session.
+UnicodeInput UnicodeInputFromEnvironment();
+
+// The modifier keys released for a text, to be pressed again later.
+struct ReleasedModifiers {
+    std::array<std::uint16_t, 9> codes{};
+    std::size_t count = 0;
+};
+
+class TextTyper {
+public:
+    using WarningSink = std::function<void(const std::string&)>;
+
+    TextTyper(const Layout& layout, UnicodeInput fallback, WarningSink warn);
+
+    // Types the bytes in order: first releases the modifiers the virtual
+    // keyboard holds and switches Caps Lock off, then types, then switches
+    // Caps Lock on again if it was. Returns the modifiers it released; the
+    // caller presses those again that are still held. Control bytes 8, 9, 10,
+    // 13 and 27 type BackSpace, Tab, Return, Return and Escape; other control
+    // bytes and the undefined bytes of the code page are skipped.
+    ReleasedModifiers Type(std::span<const std::uint8_t> text, VirtualKeys& keys);
+
+private:
+    void TypeByte(std::uint8_t byte, VirtualKeys& keys);
+    void TypeStroke(const Stroke& stroke, VirtualKeys& keys);
+    void TypeMissing(char32_t character, VirtualKeys& keys);
+    void WarnOnce(char32_t character);
+
+    const Layout& layout_;
+    UnicodeInput fallback_;
+    WarningSink warn_;
+    std::array<bool, 256> warned_{};  // by Windows-1252 byte
+};
+
+}  // namespace zelta::hook::evdev
