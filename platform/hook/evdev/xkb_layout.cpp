@@ -48,8 +48,9 @@ bool KeyHasSym(xkb_keymap* keymap, std::uint16_t code, xkb_keysym_t wanted) {
 
 std::uint16_t FindLevel3Key(xkb_keymap* keymap) {
     if (KeyHasSym(keymap, KEY_RIGHTALT, XKB_KEY_ISO_Level3_Shift)) return KEY_RIGHTALT;
+    // Code 84 is the keymap's virtual <LVL3> key, which no keyboard has.
     for (std::uint16_t code = 1; code < KEY_MICMUTE; ++code) {
-        if (KeyHasSym(keymap, code, XKB_KEY_ISO_Level3_Shift)) return code;
+        if (code != 84 && KeyHasSym(keymap, code, XKB_KEY_ISO_Level3_Shift)) return code;
     }
     return 0;
 }
