@@ -1,5 +1,6 @@
 #include "editor/config/key_list.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -28,8 +29,10 @@ std::vector<std::string> ReadKeyNames(const char* file, const char* section, int
     }
     // A list that filled its buffer may end in a cut name.
     bool may_be_cut = length >= capacity - 2;
-    if (may_be_cut && !names.empty() && !HasExactKey(file, section, names.back())) {
-        names.pop_back();
+    if (may_be_cut && !names.empty()) {
+        const std::string& last = names.back();
+        bool listed_before = std::find(names.begin(), names.end() - 1, last) != names.end() - 1;
+        if (listed_before || !HasExactKey(file, section, last)) names.pop_back();
     }
     return names;
 }

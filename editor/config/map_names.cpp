@@ -25,7 +25,8 @@ bool IsStorableMapName(const char* name) {
         auto byte = static_cast<unsigned char>(*p);
         if (byte < 32 || byte == 127 || *p == '[' || *p == ']' || *p == '=') return false;
     }
-    return !IsReservedSectionName(name);
+    // "<off>" is what the map lists show for no map.
+    return !IsReservedSectionName(name) && std::strcmp(name, kOffName) != 0;
 }
 
 bool IsListedMap(const char* file, const char* name) {

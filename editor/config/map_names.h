@@ -12,7 +12,7 @@ bool IsReservedSectionName(const char* name);
 // and 1 to 15 more for a dead-key map; no control characters, no "[", "]"
 // or "=" and no ";" or "#" in front (they would not read back from the
 // file), no spaces around it;
-// not a reserved section name.
+// not a reserved section name, not "<off>".
 bool IsStorableMapName(const char* name);
 
 // Whether the MAPS section of file lists name (letter case of a to z aside).
