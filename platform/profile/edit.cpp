@@ -28,14 +28,25 @@ std::vector<Span> SectionsNamed(const std::vector<ScannedLine>& lines, std::stri
     return spans;
 }
 
+// What a line needs before another can follow it: a last line may end
+// without a line feed, or in a carriage return alone, which the feed
+// completes.
+std::string_view Completion(const ScannedLine& line, std::string_view eol) {
+    if (line.ending.ends_with('\n')) return "";
+    return line.ending == "\r" ? "\n" : eol;
+}
+
 bool IsKeyLine(const ScannedLine& line, std::string_view key) {
     return line.kind == LineKind::kEntry && SameName(line.name, key);
 }
 
-// The line with a new value after its "=", keeping the name as spelled there.
+// The line with a new value after its "=", keeping the name as spelled there
+// and the blanks after the "=". A line that already reads as that value stays
+// as it is.
 std::string WithValue(const ScannedLine& line, std::string_view value) {
+    if (line.value == TrimBlanks(value)) return std::string(line.raw);
     std::string text(line.text.substr(0, line.value_start));
-    if (!value.empty()) {
+    if (!value.empty() && !IsBlank(value.front())) {
         std::string_view rest = line.text.substr(line.value_start);
         std::size_t gap = 0;
         while (gap < rest.size() && IsBlank(rest[gap])) ++gap;
@@ -59,7 +70,7 @@ std::string AppendSection(std::string_view body, const std::vector<ScannedLine>&
                           std::string_view eol) {
     std::string out(body);
     if (!lines.empty()) {
-        if (lines.back().ending.empty()) out.append(eol);
+        out.append(Completion(lines.back(), eol));
         if (lines.back().kind != LineKind::kBlank) out.append(eol);
     }
     out.append("[").append(section).append("]").append(eol);
@@ -95,7 +106,7 @@ std::string SetValue(std::string_view body, const std::vector<ScannedLine>& line
         if (dropped[i]) continue;
         out.append(i == found ? WithValue(lines[i], value) : std::string(lines[i].raw));
         if (found == lines.size() && i == last_key) {
-            if (lines[i].ending.empty()) out.append(eol);
+            out.append(Completion(lines[i], eol));
             out.append(key).append("=").append(value).append(eol);
         }
     }

@@ -30,8 +30,9 @@ bool IsWritable(const ProfileEdit& edit);
 // change. Names are compared as readers compare them, after the blanks
 // around them are removed.
 // Sections of one name count as one, as readers see them.
-//  - kSetValue replaces the value of the first line of that key, keeping the
-//    line's name and the blanks after "=", and drops every later line of the
+//  - kSetValue replaces the value of the first line of that key (unless it
+//    reads as the new value already), keeping the line's name and the blanks
+//    after "=", and drops every later line of the
 //    key; a new key goes after the last key of the first section of that
 //    name, a new section to the end of the file, after a blank line.
 //  - kDeleteKey removes every line of that key from the sections of that name.

@@ -60,9 +60,9 @@ std::vector<ScannedLine> ScanLines(std::string_view bytes) {
         std::size_t newline = bytes.find('\n', pos);
         std::size_t text_end = newline == std::string_view::npos ? bytes.size() : newline;
         std::size_t next = newline == std::string_view::npos ? bytes.size() : newline + 1;
-        if (newline != std::string_view::npos && text_end > pos && bytes[text_end - 1] == '\r') {
-            --text_end;
-        }
+        // A carriage return before the line feed, or closing the file, ends
+        // the line with it.
+        if (text_end > pos && bytes[text_end - 1] == '\r') --text_end;
         ScannedLine line = ScanLine(bytes.substr(pos, text_end - pos));
         line.ending = bytes.substr(text_end, next - text_end);
         line.raw = bytes.substr(pos, next - pos);

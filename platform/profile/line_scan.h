@@ -21,7 +21,7 @@ enum class LineKind {
 struct ScannedLine {
     std::string_view raw;     // every byte of the line, its ending included
     std::string_view text;    // the line without its ending
-    std::string_view ending;  // "\r\n", "\n" or "" for a last line without one
+    std::string_view ending;  // "\r\n" or "\n"; a last line may have "\r" or ""
     LineKind kind = LineKind::kOther;
     std::string_view name;        // section or key name, without blanks around it
     std::string_view value;       // entry value, without blanks around it

@@ -130,7 +130,9 @@ std::shared_ptr<const Snapshot> SnapshotBuilder::Build(std::string_view bytes, b
                 auto [it, added] = s.named_by_name_.emplace(line.name, s.named_.size());
                 if (added) {
                     s.named_.push_back({index, {}, {}});
-                    AppendListed(s.section_list_, line.name);
+                    // An empty name would end the listing early; "[]" can
+                    // still be read by its name.
+                    if (!line.name.empty()) AppendListed(s.section_list_, line.name);
                 }
                 named = &s.named_[it->second];
                 break;

@@ -1,0 +1,258 @@
+// Reading values, numbers and listings through the profile functions.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "platform/profile/profile.h"
+#include "tests/profile/test_support.h"
+
+namespace zelta::profile {
+namespace {
+
+using testing::TempFolder;
+using testing::WriteBytes;
+
+using namespace std::string_literals;
+
+struct ValueCase {
+    const char* name;
+    std::string file;
+    const char* section;
+    const char* key;
+    std::string expected;  // "<default>" when the default must come back
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ValueCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ReadValueTest : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(ReadValueTest, ReadsWhatTheFileHolds) {
+    const ValueCase& c = GetParam();
+    TempFolder folder;
+    std::string path = folder / "read.ini";
+    WriteBytes(path, c.file);
+    char out[256];
+    int copied =
+        GetPrivateProfileString(c.section, c.key, "<default>", out, sizeof out, path.c_str());
+    EXPECT_EQ(std::string(out, static_cast<std::size_t>(copied)), c.expected);
+    EXPECT_EQ(out[copied], '\0');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadValueTest,
+    ::testing::Values(
+        ValueCase{"Plain", "[S]\nk=v\n", "S", "k", "v"},
+        ValueCase{"NamesIgnoreCase", "[Maps]\nKey=v\n", "MAPS", "kEY", "v"},
+        ValueCase{"OnlyAtoZFold", "[\xE4]\nk=v\n", "\xC4", "k", "<default>"},
+        ValueCase{"BlanksAroundEverything", "  [ S ]\n \t k \t= \t v w \t\n", "S", "k", "v w"},
+        ValueCase{"QueryNamesTrimmed", "[S]\nk=v\n", " S\t", " k ", "v"},
+        ValueCase{"CrLf", "[S]\r\nk=v\r\nj=w\r\n", "S", "k", "v"},
+        ValueCase{"NoFinalLineBreak", "[S]\nk=v", "S", "k", "v"},
+        ValueCase{"ValueHoldsEquals", "[S]\nk=a=b\n", "S", "k", "a=b"},
+        ValueCase{"EmptyValueIsPresent", "[S]\nk=\n", "S", "k", ""},
+        ValueCase{"MissingKey", "[S]\nk=v\n", "S", "x", "<default>"},
+        ValueCase{"MissingSection", "[S]\nk=v\n", "T", "k", "<default>"},
+        ValueCase{"KeyOfOtherSection", "[S]\nk=v\n[T]\nj=w\n", "T", "k", "<default>"},
+        ValueCase{"FirstLineOfTwiceWrittenKey", "[S]\nk=1\nk=2\n", "S", "k", "1"},
+        ValueCase{"SectionsOfOneNameReadAsOne", "[S]\na=1\n[T]\nb=9\n[s]\nb=2\n", "S", "b", "2"},
+        ValueCase{"SemicolonComment", "[S]\n;k=v\n", "S", ";k", "<default>"},
+        ValueCase{"HashComment", "[S]\n  #k=v\n", "S", "#k", "<default>"},
+        ValueCase{"KeyBeforeAnySection", "k=v\n[S]\n", "S", "k", "<default>"},
+        ValueCase{"LineWithoutEquals", "[S]\nk\n", "S", "k", "<default>"},
+        ValueCase{"HeaderWithoutBracket", "[S]\nk=1\n[T\nk=2\n", "T", "k", "2"},
+        ValueCase{"HeaderWithTrailingText", "[S] tail\nk=v\n", "S", "k", "v"},
+        ValueCase{"ByteOrderMark", "\xEF\xBB\xBF[S]\nk=v\n", "S", "k", "v"},
+        ValueCase{"HighBytesKept", "[S\xE9]\nk\xFC=\xE9\x80\xFF\n", "S\xE9", "k\xFC",
+                  "\xE9\x80\xFF"},
+        ValueCase{"ZeroByteEndsValue", "[S]\nk=ab\0cd\n"s, "S", "k", "ab"},
+        ValueCase{"CarriageReturnInsideKept", "[S]\nk=a\rb\n", "S", "k", "a\rb"},
+        ValueCase{"CarriageReturnEndsFile", "[S]\nk=v\r", "S", "k", "v"},
+        ValueCase{"EmptySectionName", "[]\nk=v\n", "", "k", "v"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct CutCase {
+    int capacity;
+    std::string expected;
+};
+
+TEST(ReadValue, CutsToCapacityMinusOne) {
+    TempFolder folder;
+    std::string path = folder / "cut.ini";
+    WriteBytes(path, "[S]\nk=abcdef\n");
+    for (const CutCase& c : {CutCase{1, ""}, CutCase{2, "a"}, CutCase{6, "abcde"},
+                             CutCase{7, "abcdef"}, CutCase{50, "abcdef"}}) {
+        std::string out(64, 'x');
+        int copied = GetPrivateProfileString("S", "k", "", out.data(), c.capacity, path.c_str());
+        EXPECT_EQ(out.substr(0, static_cast<std::size_t>(copied) + 1), c.expected + '\0')
+            << "capacity " << c.capacity;
+        EXPECT_EQ(out[static_cast<std::size_t>(c.capacity)], 'x') << "wrote past capacity";
+        int by_default =
+            GetPrivateProfileString("S", "none", "abcdef", out.data(), c.capacity, path.c_str());
+        EXPECT_EQ(std::string(out.data(), static_cast<std::size_t>(by_default)), c.expected);
+    }
+}
+
+TEST(ReadValue, NullDefaultAndMissingFileGiveEmptyOrDefault) {
+    TempFolder folder;
+    std::string missing = folder / "missing.ini";
+    char out[16] = "junk";
+    EXPECT_EQ(GetPrivateProfileString("S", "k", nullptr, out, sizeof out, missing.c_str()), 0);
+    EXPECT_STREQ(out, "");
+    EXPECT_EQ(GetPrivateProfileString("S", "k", "dflt", out, sizeof out, missing.c_str()), 4);
+    EXPECT_STREQ(out, "dflt");
+    EXPECT_EQ(GetPrivateProfileString("S", "k", "dflt", out, sizeof out, ""), 4);
+    EXPECT_EQ(GetPrivateProfileString("S", "k", "dflt", out, sizeof out, nullptr), 4);
+    EXPECT_EQ(GetPrivateProfileString("S", "k", "dflt", nullptr, 16, missing.c_str()), 0);
+    EXPECT_EQ(GetPrivateProfileString("S", "k", "dflt", out, 0, missing.c_str()), 0);
+}
+
+struct ListCase {
+    int capacity;
+    std::string expected;  // the bytes up to and with the closing zero(s)
+    int result;
+};
+
+// Keys "ab" and "cd": the full listing is "ab\0cd\0\0", seven bytes.
+TEST(ListKeys, CutsToCapacityLikeTheListingContract) {
+    TempFolder folder;
+    std::string path = folder / "list.ini";
+    WriteBytes(path, "[S]\nab=1\ncd=2\n");
+    for (const ListCase& c :
+         {ListCase{64, "ab\0cd\0\0"s, 6}, ListCase{7, "ab\0cd\0\0"s, 6},
+          ListCase{6, "ab\0c\0\0"s, 4}, ListCase{5, "ab\0\0\0"s, 3}, ListCase{4, "ab\0\0"s, 2},
+          ListCase{3, "a\0\0"s, 1}, ListCase{2, "\0\0"s, 0}}) {
+        std::string out(80, 'x');
+        int copied =
+            GetPrivateProfileString("S", nullptr, "", out.data(), c.capacity, path.c_str());
+        EXPECT_EQ(copied, c.result) << "capacity " << c.capacity;
+        EXPECT_EQ(out.substr(0, c.expected.size()), c.expected) << "capacity " << c.capacity;
+        EXPECT_EQ(out[static_cast<std::size_t>(c.capacity)], 'x') << "wrote past capacity";
+    }
+}
+
+struct ListingCase {
+    const char* name;
+    std::string file;
+    const char* section;  // nullptr lists the sections
+    std::string expected;
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ListingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ListingTest : public ::testing::TestWithParam<ListingCase> {};
+
+TEST_P(ListingTest, ListsInFileOrder) {
+    const ListingCase& c = GetParam();
+    TempFolder folder;
+    std::string path = folder / "list.ini";
+    WriteBytes(path, c.file);
+    char out[256];
+    int copied =
+        GetPrivateProfileString(c.section, nullptr, "ignored", out, sizeof out, path.c_str());
+    EXPECT_EQ(std::string(out, static_cast<std::size_t>(copied)), c.expected);
+    EXPECT_EQ(out[copied], '\0');
+    if (copied > 0) {
+        EXPECT_EQ(out[copied - 1], '\0');
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ListingTest,
+    ::testing::Values(
+        ListingCase{"FileOrder", "[MAPS]\nWork=\nhome=\nA=\n", "maps", "Work\0home\0A\0"s},
+        ListingCase{"MissingSection", "[MAPS]\nWork=\n", "Other", ""},
+        ListingCase{"EmptySection", "[MAPS]\n[Other]\nk=v\n", "MAPS", ""},
+        ListingCase{"OnlyKeyLines", "[S]\n; c=1\n\njunk\nk=v\n#h=2\n", "S", "k\0"s},
+        ListingCase{"KeyWrittenTwiceListedOnce", "[S]\nk=1\nK=2\nj=3\n", "S", "k\0j\0"s},
+        ListingCase{"SectionsOfOneName", "[S]\na=1\n[T]\nx=1\n[S]\nb=1\na=2\n", "S", "a\0b\0"s},
+        ListingCase{"NamesTrimmed", "[S]\n  a  = 1\n\tb\t=2\n", "S", "a\0b\0"s},
+        ListingCase{"SectionNames", "k=v\n[MAPS]\n[Work]\n[maps]\n[ZELTA]\n", nullptr,
+                    "MAPS\0Work\0ZELTA\0"s}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct IntCase {
+    const char* name;
+    const char* line;  // the whole entry line, or "" for none
+    int expected;
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const IntCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ReadIntTest : public ::testing::TestWithParam<IntCase> {};
+
+TEST_P(ReadIntTest, ReadsSigned16BitDecimal) {
+    const IntCase& c = GetParam();
+    TempFolder folder;
+    std::string path = folder / "int.ini";
+    WriteBytes(path, std::string("[S]\n") + c.line + "\n");
+    EXPECT_EQ(GetPrivateProfileInt("S", "k", -7, path.c_str()), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadIntTest,
+    ::testing::Values(IntCase{"Plain", "k=3", 3}, IntCase{"RightAligned", "k= 3", 3},
+                      IntCase{"TabAndSpaces", "k=\t  42", 42}, IntCase{"Negative", "k=-12", -12},
+                      IntCase{"Plus", "k=+7", 7}, IntCase{"StopsAtOtherCharacter", "k=12abc", 12},
+                      IntCase{"StopsAtInnerSpace", "k=1 2", 1}, IntCase{"NoDigits", "k=abc", 0},
+                      IntCase{"SignOnly", "k=-", 0}, IntCase{"EmptyValue", "k=", 0},
+                      IntCase{"Hexadecimal", "k=0x1F", 0}, IntCase{"Largest", "k=32767", 32767},
+                      IntCase{"Smallest", "k=-32768", -32768},
+                      IntCase{"AboveRange", "k=32768", 32767},
+                      IntCase{"BelowRange", "k=-32769", -32768},
+                      IntCase{"HugeNumber", "k=99999999999999999999999", 32767},
+                      IntCase{"LeadingZeros", "k=000000000000000000000255", 255},
+                      IntCase{"MissingKey", "j=5", -7}, IntCase{"KeyCaseIgnored", "K=5", 5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReadInt, MissingFileGivesDefault) {
+    TempFolder folder;
+    EXPECT_EQ(GetPrivateProfileInt("ZELTA", "ShowWindow", 2, (folder / "none.ini").c_str()), 2);
+    EXPECT_EQ(GetPrivateProfileInt("ZELTA", nullptr, 2, (folder / "none.ini").c_str()), 2);
+    EXPECT_EQ(GetPrivateProfileInt(nullptr, "x", 2, (folder / "none.ini").c_str()), 2);
+}
+
+TEST(Snapshot, KeepsLineNumbersAndUnparsedLines) {
+    TempFolder folder;
+    std::string path = folder / "snap.ini";
+    WriteBytes(path, "stray=1\n; note\n[S]\r\n\r\nk = v\r\njunk\r\n[T]\r\nj=w");
+    std::shared_ptr<const Snapshot> snapshot = Open(path.c_str());
+    ASSERT_TRUE(snapshot->exists());
+    ASSERT_EQ(snapshot->sections().size(), 2u);
+    EXPECT_EQ(snapshot->sections()[0].name, "S");
+    EXPECT_EQ(snapshot->sections()[0].line, 3);
+    const Entry* entry = snapshot->FindEntry("s", "K");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->key, "k");
+    EXPECT_EQ(entry->value, "v");
+    EXPECT_EQ(entry->line, 5);
+    EXPECT_EQ(snapshot->FindEntry("T", "j")->line, 8);
+    using Lines = std::vector<std::pair<int, std::string>>;
+    EXPECT_EQ(snapshot->unparsed(), (Lines{{1, "stray=1"}, {6, "junk"}}));
+    EXPECT_EQ(snapshot->FindSection("U"), nullptr);
+    EXPECT_EQ(snapshot->FindSection(nullptr), nullptr);
+    EXPECT_EQ(snapshot->FindEntry("S", nullptr), nullptr);
+    EXPECT_EQ(snapshot->ReadInt("S", "k", 9), 0);
+}
+
+TEST(Snapshot, MissingFileDoesNotExist) {
+    TempFolder folder;
+    std::shared_ptr<const Snapshot> snapshot = Open((folder / "none.ini").c_str());
+    EXPECT_FALSE(snapshot->exists());
+    EXPECT_TRUE(snapshot->sections().empty());
+    EXPECT_FALSE(Open(folder.path().c_str())->exists()) << "a folder is no file";
+    EXPECT_FALSE(Open("")->exists());
+}
+
+}  // namespace
+}  // namespace zelta::profile
