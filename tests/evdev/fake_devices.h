@@ -17,9 +17,9 @@ namespace zelta::hook::evdev::testing {
 struct FakeNode {
     std::string name = "AT Translated Set 2 keyboard";
     bool keyboard = true;
-    int open_error = 0;      // errno for Open(), 0 to succeed
+    int open_error = 0;       // errno for Open(), 0 to succeed
     bool grab_fails = false;  // another program holds a grab
-    KeyBits held;            // EVIOCGKEY
+    KeyBits held;             // EVIOCGKEY
     KeyBits pressed_at_grab;  // keys that go down while the grab is taken
     bool caps_lit = false;
     std::vector<RawEvent> queue;
@@ -33,7 +33,7 @@ struct FakeNode {
 };
 
 class FakeDevice final : public InputDevice {
-public:
+  public:
     explicit FakeDevice(std::shared_ptr<FakeNode> node) : node_(std::move(node)) {
         node_->open = true;
     }
@@ -67,12 +67,12 @@ public:
     void SetLed(std::uint16_t led, bool on) override { node_->lights[led] = on; }
     int fd() const override { return node_->fd; }
 
-private:
+  private:
     std::shared_ptr<FakeNode> node_;
 };
 
 class FakeSource final : public DeviceSource {
-public:
+  public:
     std::shared_ptr<FakeNode> Add(const std::string& path, FakeNode node = {}) {
         auto shared = std::make_shared<FakeNode>(std::move(node));
         shared->fd = next_fd_++;
@@ -101,7 +101,7 @@ public:
         return std::make_unique<FakeDevice>(it->second);
     }
 
-private:
+  private:
     std::map<std::string, std::shared_ptr<FakeNode>> nodes_;
     int next_fd_ = 100;
 };
@@ -113,7 +113,7 @@ struct KeyOut {
 };
 
 class FakeVirtualKeyboard final : public VirtualKeyboard {
-public:
+  public:
     void Key(std::uint16_t code, std::int32_t value) override { out.push_back({code, value}); }
     void ReadLeds(std::vector<RawEvent>& events) override {
         events.insert(events.end(), lights.begin(), lights.end());

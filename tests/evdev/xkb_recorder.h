@@ -17,7 +17,7 @@
 namespace zelta::hook::evdev::testing {
 
 class XkbRecorder {
-public:
+  public:
     explicit XkbRecorder(const LayoutNames& names) {
         context_ = xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
         xkb_rule_names rmlvo = {nullptr, nullptr, names.layout.c_str(),
@@ -54,8 +54,7 @@ public:
             alt_value_ = alt_value_ * 10 + KeypadDigit(key.code);
             return;
         }
-        if (ctrl && Active(XKB_MOD_NAME_SHIFT) && !alt &&
-            (sym == XKB_KEY_U || sym == XKB_KEY_u)) {
+        if (ctrl && Active(XKB_MOD_NAME_SHIFT) && !alt && (sym == XKB_KEY_U || sym == XKB_KEY_u)) {
             hex_ = true;
             hex_value_ = 0;
             return;
@@ -70,7 +69,8 @@ public:
                 text += static_cast<char32_t>(hex_value_);
                 hex_ = false;
             } else if (character < 128 && std::isxdigit(static_cast<int>(character))) {
-                hex_value_ = hex_value_ * 16 + std::stoul(std::string(1, char(character)), nullptr, 16);
+                hex_value_ =
+                    hex_value_ * 16 + std::stoul(std::string(1, char(character)), nullptr, 16);
             } else {
                 ++shortcuts;  // garbage inside a Unicode entry
             }
@@ -88,7 +88,7 @@ public:
     std::u32string text;
     int shortcuts = 0;
 
-private:
+  private:
     static bool IsModifier(xkb_keysym_t sym) {
         return (sym >= XKB_KEY_Shift_L && sym <= XKB_KEY_Hyper_R) ||
                (sym >= XKB_KEY_ISO_Lock && sym <= XKB_KEY_ISO_Last_Group_Lock) ||

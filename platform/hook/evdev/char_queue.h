@@ -13,7 +13,7 @@
 namespace zelta::hook::evdev {
 
 class CharQueue {
-public:
+  public:
     static constexpr std::size_t kCapacity = 4096;
 
     // Appends a byte; a byte that finds the queue full is dropped.
@@ -31,7 +31,7 @@ public:
         return n;
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::array<std::uint8_t, kCapacity> bytes_{};
     std::size_t count_ = 0;

@@ -37,7 +37,7 @@ enum class ReadStatus {
 // One opened /dev/input/event* node. The destructor closes it, which also ends
 // a grab.
 class InputDevice {
-public:
+  public:
     virtual ~InputDevice() = default;
 
     virtual const std::string& name() const = 0;
@@ -60,7 +60,7 @@ public:
 
 // Finds and opens the input device nodes.
 class DeviceSource {
-public:
+  public:
     virtual ~DeviceSource() = default;
 
     // The paths of the event nodes present now, in a stable order.
@@ -73,7 +73,7 @@ public:
 // The uinput keyboard through which keys are passed on and text is typed.
 // The destructor releases every key the device holds and removes it.
 class VirtualKeyboard {
-public:
+  public:
     virtual ~VirtualKeyboard() = default;
 
     // Emits one EV_KEY event (value 0 up, 1 down, 2 repeat) and SYN_REPORT.

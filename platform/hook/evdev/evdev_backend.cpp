@@ -28,14 +28,18 @@ using namespace evdev;
 constexpr const char* kPanicText =
     "stopped by the panic key sequence (Backspace, Escape and Enter held together)";
 
-void Warn(const std::string& text) { std::fprintf(stderr, "mirla: evdev: %s\n", text.c_str()); }
+void Warn(const std::string& text) {
+    std::fprintf(stderr, "mirla: evdev: %s\n", text.c_str());
+}
 
 // The panic sequence ends the program; the host's SIGTERM handler, if any,
 // uninstalls and saves as on any other termination.
-void EndProgram() { kill(getpid(), SIGTERM); }
+void EndProgram() {
+    kill(getpid(), SIGTERM);
+}
 
 class EvdevBackend final : public Backend {
-public:
+  public:
     explicit EvdevBackend(EvdevPaths paths) : paths_(std::move(paths)) {}
     ~EvdevBackend() override { Uninstall(); }
 
@@ -57,7 +61,7 @@ public:
     bool working() const override { return running_.load() && !panicked_.load(); }
     const char* error() const override { return panicked_.load() ? kPanicText : error_.c_str(); }
 
-private:
+  private:
     bool Fail(std::string text);
     void Run();
     void Release();
@@ -101,12 +105,13 @@ bool EvdevBackend::Install(HookProc proc) {
     watcher_ = std::make_unique<DeviceWatcher>(paths_.input_dir);
     if (watcher_->fd() < 0) Warn("cannot watch " + paths_.input_dir + " for new keyboards");
     typer_ = std::make_unique<TextTyper>(*layout_, UnicodeInputFromEnvironment(), Warn);
-    router_ = std::make_unique<KeyRouter>(*source_, *keyboard_, *typer_, chars_, proc,
-                                          layout_->level3_key(), [this] {
-                                              panicked_ = true;
-                                              EndProgram();
-                                          },
-                                          Warn);
+    router_ = std::make_unique<KeyRouter>(
+        *source_, *keyboard_, *typer_, chars_, proc, layout_->level3_key(),
+        [this] {
+            panicked_ = true;
+            EndProgram();
+        },
+        Warn);
     router_->Start();
     if (router_->grabbed_count() + router_->waiting_count() == 0) {
         std::size_t listed = source_->List().size();
@@ -127,7 +132,8 @@ void EvdevBackend::Run() {
     std::vector<pollfd> fds;
     while (!router_->stopped()) {
         router_->PollFds(devices);
-        fds.assign({{wake_fd_, POLLIN, 0}, {keyboard_->fd(), POLLIN, 0}, {watcher_->fd(), POLLIN, 0}});
+        fds.assign(
+            {{wake_fd_, POLLIN, 0}, {keyboard_->fd(), POLLIN, 0}, {watcher_->fd(), POLLIN, 0}});
         for (int fd : devices) fds.push_back({fd, POLLIN, 0});
         if (poll(fds.data(), fds.size(), -1) < 0) continue;  // EINTR
         if (fds[0].revents != 0) return;
@@ -173,7 +179,9 @@ std::int16_t EvdevBackend::GetKeyState(std::uint8_t virtual_key) {
 
 }  // namespace
 
-std::unique_ptr<Backend> CreateEvdevBackend() { return CreateEvdevBackend(EvdevPaths{}); }
+std::unique_ptr<Backend> CreateEvdevBackend() {
+    return CreateEvdevBackend(EvdevPaths{});
+}
 
 std::unique_ptr<Backend> CreateEvdevBackend(const EvdevPaths& paths) {
     return std::make_unique<EvdevBackend>(paths);

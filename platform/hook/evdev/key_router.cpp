@@ -14,8 +14,8 @@ constexpr std::int16_t kDown = static_cast<std::int16_t>(0x8000);
 }  // namespace
 
 KeyRouter::KeyRouter(DeviceSource& source, VirtualKeyboard& keyboard, TextTyper& typer,
-                     CharQueue& chars, HookProc proc, std::uint16_t level3_key,
-                     PanicHandler panic, WarningSink warn)
+                     CharQueue& chars, HookProc proc, std::uint16_t level3_key, PanicHandler panic,
+                     WarningSink warn)
     : source_(source),
       keyboard_(keyboard),
       keys_(keyboard),
@@ -28,7 +28,9 @@ KeyRouter::KeyRouter(DeviceSource& source, VirtualKeyboard& keyboard, TextTyper&
     events_.reserve(256);
 }
 
-KeyRouter::~KeyRouter() { Stop(); }
+KeyRouter::~KeyRouter() {
+    Stop();
+}
 
 void KeyRouter::Start() {
     for (const std::string& path : source_.List()) DeviceAppeared(path);
@@ -73,8 +75,9 @@ void KeyRouter::TryGrab(Device& device) {
     KeyBits held;
     if (!device.io->HeldKeys(held) || held.any()) return;  // wait for the release
     if (!device.io->Grab()) {
-        if (warn_) warn_(device.path + " (" + device.io->name() +
-                         ") is grabbed by another program; it is left alone");
+        if (warn_)
+            warn_(device.path + " (" + device.io->name() +
+                  ") is grabbed by another program; it is left alone");
         ignored_.insert(device.path);
         Remove(device);
         return;
@@ -121,8 +124,10 @@ void KeyRouter::DeviceReadable(int fd) {
     if (!device->grabbed) {
         // Not ours yet: the system has these events. Try again once they
         // may have released the last key.
-        if (status == ReadStatus::kGone) Remove(*device);
-        else TryGrab(*device);
+        if (status == ReadStatus::kGone)
+            Remove(*device);
+        else
+            TryGrab(*device);
         return;
     }
     HandleEvents(*device);
@@ -160,8 +165,10 @@ void KeyRouter::Resync(Device& device) {
 
 void KeyRouter::HandleKey(Device& device, std::uint16_t code, std::int32_t value) {
     if (code >= KEY_CNT) return;
-    if (value == 0) device.held.reset(code);
-    else device.held.set(code);
+    if (value == 0)
+        device.held.reset(code);
+    else
+        device.held.set(code);
     UpdateKeyStates();
     if (value == 1 && PanicHeld()) {
         Stop();
@@ -193,8 +200,10 @@ void KeyRouter::Emit(std::uint16_t code, std::int32_t value) {
         return;
     }
     RestoreModifiers();
-    if (value == 1) keys_.Press(code);
-    else keys_.Repeat(code);
+    if (value == 1)
+        keys_.Press(code);
+    else
+        keys_.Repeat(code);
 }
 
 void KeyRouter::RestoreModifiers() {
@@ -238,13 +247,17 @@ void KeyRouter::UpdateKeyStates() {
 
 std::int16_t KeyRouter::KeyState(std::uint8_t virtual_key) const {
     switch (virtual_key) {
-        case kVkShift: return shift_.load(std::memory_order_relaxed);
-        case kVkControl: return control_.load(std::memory_order_relaxed);
-        case kVkMenu: return menu_.load(std::memory_order_relaxed);
+        case kVkShift:
+            return shift_.load(std::memory_order_relaxed);
+        case kVkControl:
+            return control_.load(std::memory_order_relaxed);
+        case kVkMenu:
+            return menu_.load(std::memory_order_relaxed);
         case kVkCapital:
             return static_cast<std::int16_t>(capital_down_.load(std::memory_order_relaxed) |
                                              (keys_.caps_lock_on() ? 1 : 0));
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
@@ -282,9 +295,12 @@ void KeyRouter::PollFds(std::vector<int>& fds) const {
 }
 
 std::size_t KeyRouter::grabbed_count() const {
-    return std::count_if(devices_.begin(), devices_.end(), [](const auto& d) { return d->grabbed; });
+    return std::count_if(devices_.begin(), devices_.end(),
+                         [](const auto& d) { return d->grabbed; });
 }
 
-std::size_t KeyRouter::waiting_count() const { return devices_.size() - grabbed_count(); }
+std::size_t KeyRouter::waiting_count() const {
+    return devices_.size() - grabbed_count();
+}
 
 }  // namespace zelta::hook::evdev

@@ -40,15 +40,14 @@
 namespace zelta::hook::evdev {
 
 class KeyRouter {
-public:
+  public:
     using PanicHandler = std::function<void()>;
     using WarningSink = std::function<void(const std::string&)>;
 
     // level3_key is the layout's AltGr key (0 for none): while it is held, the
     // hook sees Ctrl and Alt held. All references must outlive the router.
-    KeyRouter(DeviceSource& source, VirtualKeyboard& keyboard, TextTyper& typer,
-              CharQueue& chars, HookProc proc, std::uint16_t level3_key, PanicHandler panic,
-              WarningSink warn);
+    KeyRouter(DeviceSource& source, VirtualKeyboard& keyboard, TextTyper& typer, CharQueue& chars,
+              HookProc proc, std::uint16_t level3_key, PanicHandler panic, WarningSink warn);
     ~KeyRouter();
 
     // Opens every device present now.
@@ -78,7 +77,7 @@ public:
     std::size_t denied_count() const { return denied_.size(); }
     bool stopped() const { return stopped_; }
 
-private:
+  private:
     struct Device {
         std::string path;
         std::unique_ptr<InputDevice> io;

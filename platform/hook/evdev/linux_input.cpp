@@ -17,7 +17,9 @@ namespace zelta::hook::evdev {
 namespace {
 
 constexpr std::size_t kBitsPerLong = sizeof(unsigned long) * 8;
-constexpr std::size_t Longs(std::size_t bits) { return (bits + kBitsPerLong - 1) / kBitsPerLong; }
+constexpr std::size_t Longs(std::size_t bits) {
+    return (bits + kBitsPerLong - 1) / kBitsPerLong;
+}
 
 bool TestBit(const unsigned long* bits, std::size_t bit) {
     return (bits[bit / kBitsPerLong] >> (bit % kBitsPerLong)) & 1ul;
@@ -28,7 +30,7 @@ bool IsEventNode(const char* name) {
 }
 
 class LinuxInputDevice final : public InputDevice {
-public:
+  public:
     explicit LinuxInputDevice(int fd) : fd_(fd) {
         char name[256] = {};
         if (ioctl(fd_, EVIOCGNAME(sizeof name - 1), name) >= 0) name_ = name;
@@ -99,7 +101,7 @@ public:
 
     int fd() const override { return fd_; }
 
-private:
+  private:
     int fd_;
     std::string name_;
 };
@@ -162,8 +164,10 @@ void DeviceWatcher::Read(const std::function<void(const std::string&)>& appeared
             p += sizeof(inotify_event) + event->len;
             if (event->len == 0 || !IsEventNode(event->name)) continue;
             std::string path = directory_ + "/" + event->name;
-            if (event->mask & (IN_DELETE | IN_MOVED_FROM)) removed(path);
-            else appeared(path);
+            if (event->mask & (IN_DELETE | IN_MOVED_FROM))
+                removed(path);
+            else
+                appeared(path);
         }
     }
 }

@@ -13,7 +13,7 @@
 namespace zelta::hook::evdev {
 
 class LinuxDeviceSource final : public DeviceSource {
-public:
+  public:
     explicit LinuxDeviceSource(std::string directory) : directory_(std::move(directory)) {}
 
     const std::string& directory() const { return directory_; }
@@ -23,14 +23,14 @@ public:
     // Opens read-write (for the lights), read-only when only that is allowed.
     std::unique_ptr<InputDevice> Open(const std::string& path, int* error) override;
 
-private:
+  private:
     std::string directory_;
 };
 
 // Watches a directory for event* nodes created, changed (permissions) or
 // deleted.
 class DeviceWatcher {
-public:
+  public:
     // Check fd() >= 0 for success; errno is kept when it fails.
     explicit DeviceWatcher(const std::string& directory);
     ~DeviceWatcher();
@@ -43,7 +43,7 @@ public:
     void Read(const std::function<void(const std::string&)>& appeared,
               const std::function<void(const std::string&)>& removed);
 
-private:
+  private:
     std::string directory_;
     int fd_ = -1;
 };

@@ -25,8 +25,7 @@ std::string UinputErrorText(const std::string& uinput_path, int error) {
     }
 }
 
-std::string InputErrorText(const std::string& input_dir, std::size_t denied,
-                           std::size_t listed) {
+std::string InputErrorText(const std::string& input_dir, std::size_t denied, std::size_t listed) {
     if (denied > 0) {
         return "no permission to read the keyboards in " + input_dir +
                ": add yourself to the group input (\"sudo usermod -aG input,uinput $USER\") "

@@ -10,25 +10,32 @@ namespace zelta::hook::evdev {
 
 namespace {
 
-constexpr std::uint16_t kModifierKeys[] = {KEY_LEFTCTRL,  KEY_RIGHTCTRL, KEY_LEFTSHIFT,
-                                           KEY_RIGHTSHIFT, KEY_LEFTALT,  KEY_RIGHTALT,
-                                           KEY_LEFTMETA,  KEY_RIGHTMETA};
+constexpr std::uint16_t kModifierKeys[] = {KEY_LEFTCTRL,   KEY_RIGHTCTRL, KEY_LEFTSHIFT,
+                                           KEY_RIGHTSHIFT, KEY_LEFTALT,   KEY_RIGHTALT,
+                                           KEY_LEFTMETA,   KEY_RIGHTMETA};
 
 constexpr std::uint16_t kKeypadDigits[10] = {KEY_KP0, KEY_KP1, KEY_KP2, KEY_KP3, KEY_KP4,
                                              KEY_KP5, KEY_KP6, KEY_KP7, KEY_KP8, KEY_KP9};
 
 std::uint16_t ControlKey(std::uint8_t byte) {
     switch (byte) {
-        case 8: return KEY_BACKSPACE;
-        case 9: return KEY_TAB;
+        case 8:
+            return KEY_BACKSPACE;
+        case 9:
+            return KEY_TAB;
         case 10:
-        case 13: return KEY_ENTER;
-        case 27: return KEY_ESC;
-        default: return 0;
+        case 13:
+            return KEY_ENTER;
+        case 27:
+            return KEY_ESC;
+        default:
+            return 0;
     }
 }
 
-bool IsSet(const char* value) { return value != nullptr && value[0] != '\0'; }
+bool IsSet(const char* value) {
+    return value != nullptr && value[0] != '\0';
+}
 
 }  // namespace
 
@@ -127,18 +134,20 @@ void TextTyper::WarnOnce(char32_t character) {
     if (!warn_) return;
     char code[16];
     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
-    std::string text = "the keyboard layout \"" + layout_.description() + "\" has no key for " +
-                       code + "; ";
+    std::string text =
+        "the keyboard layout \"" + layout_.description() + "\" has no key for " + code + "; ";
     switch (fallback_) {
         case UnicodeInput::kSkip:
-            text += "it is left out (set MIRLA_UNICODE_INPUT=ctrl-shift-u or alt-keypad to type it)";
+            text +=
+                "it is left out (set MIRLA_UNICODE_INPUT=ctrl-shift-u or alt-keypad to type it)";
             break;
         case UnicodeInput::kCtrlShiftU:
             text += "it is typed as Ctrl+Shift+U and its hex code, which GTK and IBus understand";
             break;
         case UnicodeInput::kAltKeypad:
-            text += "it is typed as Alt and its decimal code on the keypad, which the text console "
-                    "understands";
+            text +=
+                "it is typed as Alt and its decimal code on the keypad, which the text console "
+                "understands";
             break;
     }
     warn_(text);

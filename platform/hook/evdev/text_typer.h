@@ -41,7 +41,7 @@ struct ReleasedModifiers {
 };
 
 class TextTyper {
-public:
+  public:
     using WarningSink = std::function<void(const std::string&)>;
 
     TextTyper(const Layout& layout, UnicodeInput fallback, WarningSink warn);
@@ -54,7 +54,7 @@ public:
     // bytes and the undefined bytes of the code page are skipped.
     ReleasedModifiers Type(std::span<const std::uint8_t> text, VirtualKeys& keys);
 
-private:
+  private:
     void TypeByte(std::uint8_t byte, VirtualKeys& keys);
     void TypeStroke(const Stroke& stroke, VirtualKeys& keys);
     void TypeMissing(char32_t character, VirtualKeys& keys);

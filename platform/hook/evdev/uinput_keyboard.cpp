@@ -33,7 +33,7 @@ bool Setup(int fd) {
     }
     uinput_setup setup = {};
     setup.id.bustype = BUS_VIRTUAL;
-    setup.id.vendor = 0x4D49;  // "MI"
+    setup.id.vendor = 0x4D49;   // "MI"
     setup.id.product = 0x524C;  // "RL"
     setup.id.version = 1;
     std::strncpy(setup.name, kVirtualKeyboardName.data(), UINPUT_MAX_NAME_SIZE - 1);
@@ -42,8 +42,7 @@ bool Setup(int fd) {
 
 }  // namespace
 
-std::unique_ptr<UinputKeyboard> UinputKeyboard::Create(const std::string& uinput_path,
-                                                       int* error) {
+std::unique_ptr<UinputKeyboard> UinputKeyboard::Create(const std::string& uinput_path, int* error) {
     int fd = open(uinput_path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         *error = errno;

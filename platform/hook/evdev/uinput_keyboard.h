@@ -12,7 +12,7 @@
 namespace zelta::hook::evdev {
 
 class UinputKeyboard final : public VirtualKeyboard {
-public:
+  public:
     // Creates the device "Mirla virtual keyboard" with every keyboard key and
     // the usual lights. On failure returns nullptr and stores the errno value
     // in *error.
@@ -24,7 +24,7 @@ public:
     void ReadLeds(std::vector<RawEvent>& events) override;
     int fd() const override { return fd_; }
 
-private:
+  private:
     explicit UinputKeyboard(int fd) : fd_(fd) {}
     int fd_;
 };

@@ -15,7 +15,7 @@
 namespace zelta::hook::evdev {
 
 class VirtualKeys {
-public:
+  public:
     explicit VirtualKeys(VirtualKeyboard& keyboard) : keyboard_(keyboard) {}
 
     // Presses the key unless it is down already.
@@ -37,7 +37,7 @@ public:
     bool caps_lock_on() const { return caps_lock_.load(std::memory_order_relaxed); }
     void SetCapsLock(bool on) { caps_lock_.store(on, std::memory_order_relaxed); }
 
-private:
+  private:
     VirtualKeyboard& keyboard_;
     KeyBits down_;
     std::atomic<bool> caps_lock_{false};

@@ -26,11 +26,28 @@ struct StateDeleter {
 
 bool IsKeypad(std::uint16_t code) {
     switch (code) {
-        case KEY_KPASTERISK: case KEY_KP7: case KEY_KP8: case KEY_KP9: case KEY_KPMINUS:
-        case KEY_KP4: case KEY_KP5: case KEY_KP6: case KEY_KPPLUS: case KEY_KP1:
-        case KEY_KP2: case KEY_KP3: case KEY_KP0: case KEY_KPDOT: case KEY_KPENTER:
-        case KEY_KPSLASH: case KEY_KPEQUAL: case KEY_KPPLUSMINUS: case KEY_KPCOMMA:
-        case KEY_KPLEFTPAREN: case KEY_KPRIGHTPAREN: case KEY_KPJPCOMMA:
+        case KEY_KPASTERISK:
+        case KEY_KP7:
+        case KEY_KP8:
+        case KEY_KP9:
+        case KEY_KPMINUS:
+        case KEY_KP4:
+        case KEY_KP5:
+        case KEY_KP6:
+        case KEY_KPPLUS:
+        case KEY_KP1:
+        case KEY_KP2:
+        case KEY_KP3:
+        case KEY_KP0:
+        case KEY_KPDOT:
+        case KEY_KPENTER:
+        case KEY_KPSLASH:
+        case KEY_KPEQUAL:
+        case KEY_KPPLUSMINUS:
+        case KEY_KPCOMMA:
+        case KEY_KPLEFTPAREN:
+        case KEY_KPRIGHTPAREN:
+        case KEY_KPJPCOMMA:
             return true;
         default:
             return false;
@@ -64,7 +81,9 @@ std::string Unquote(std::string value) {
     return value;
 }
 
-const char* OrNull(const std::string& text) { return text.empty() ? nullptr : text.c_str(); }
+const char* OrNull(const std::string& text) {
+    return text.empty() ? nullptr : text.c_str();
+}
 
 }  // namespace
 
@@ -80,10 +99,14 @@ LayoutNames ParseKeyboardDefaults(std::string_view text) {
         if (eq == std::string::npos) continue;
         std::string key = line.substr(start, eq - start);
         std::string value = Unquote(line.substr(eq + 1));
-        if (key == "XKBMODEL") names.model = value;
-        else if (key == "XKBLAYOUT") names.layout = value;
-        else if (key == "XKBVARIANT") names.variant = value;
-        else if (key == "XKBOPTIONS") names.options = value;
+        if (key == "XKBMODEL")
+            names.model = value;
+        else if (key == "XKBLAYOUT")
+            names.layout = value;
+        else if (key == "XKBVARIANT")
+            names.variant = value;
+        else if (key == "XKBOPTIONS")
+            names.options = value;
     }
     return names;
 }
@@ -136,12 +159,13 @@ std::unique_ptr<Layout> Layout::Create(const LayoutNames& names, std::string* er
 
     // Fewer modifiers first, so that a character on several keys gets the
     // simplest stroke; within a level, the lowest key code.
-    const Stroke kLevels[] = {{0, false, false}, {0, true, false}, {0, false, true},
-                              {0, true, true}};
+    const Stroke kLevels[] = {
+        {0, false, false}, {0, true, false}, {0, false, true}, {0, true, true}};
     for (const Stroke& level : kLevels) {
         if (level.level3 && layout->level3_key_ == 0) continue;
         std::unique_ptr<xkb_state, StateDeleter> state(xkb_state_new(keymap.get()));
-        if (level.shift) xkb_state_update_key(state.get(), KEY_LEFTSHIFT + kXkbOffset, XKB_KEY_DOWN);
+        if (level.shift)
+            xkb_state_update_key(state.get(), KEY_LEFTSHIFT + kXkbOffset, XKB_KEY_DOWN);
         if (level.level3) {
             xkb_state_update_key(state.get(), layout->level3_key_ + kXkbOffset, XKB_KEY_DOWN);
         }

@@ -45,7 +45,7 @@ struct Stroke {
 };
 
 class Layout {
-public:
+  public:
     // Compiles the keymap from the system's xkb data. On failure returns
     // nullptr and stores a reason for a person in *error. Only the first
     // group of a multi-layout keymap is used.
@@ -61,7 +61,7 @@ public:
     // "layout(variant)" for messages.
     const std::string& description() const { return description_; }
 
-private:
+  private:
     Layout() = default;
 
     std::map<char32_t, Stroke> strokes_;
