@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/cli/cli_runner.h"
+
+namespace zelta::testing {
+namespace {
+
+class CheckTest : public ::testing::Test {
+protected:
+    void SetUp() override { dir = MakeTempDir(); }
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    CliResult Check(const std::string& ini_text) {
+        WriteFile(dir + "/zelta.ini", ini_text);
+        return RunCli("check --ini '" + dir + "/zelta.ini'", "", dir);
+    }
+    std::string dir;
+};
+
+TEST_F(CheckTest, CleanFileShowsMapsSelectorsAndDeadKeys) {
+    CliResult r = Check(
+        "; comment\n[MAPS]\nMain=\n+acute=\n[Selectors]\n2_CA=main\n3_CA=gone\n"
+        "[Main]\n18_N=e\n13_N=+acute,^\n[+acute]\n18_N=x\n[ZELTA]\nSelected= 1\n");
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    for (const char* expected : {"    1  Main             2 keys", "    2  +acute           1 key",
+                                 "2_CA     -> main (map 1)", "3_CA     -> gone (no such map",
+                                 "Main             13_N     -> map 2 +acute, default \"^\"",
+                                 "Ignored or cut:\n  nothing"}) {
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
+    }
+}
+
+TEST_F(CheckTest, EveryIgnoredLineIsNamedWithItsLineAndSection) {
+    CliResult r = Check(
+        "[MAPS]\nMain=\n[Main]\nSelector=x\n30_S=a\n030_S=b\n255_N=z\ngarbage line\n"
+        "[Unlisted]\n30_N=q\n[Selectors]\n2_CA=abcdefghijklmnopq\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    for (const char* expected : {"line 4 [Main] Selector: not a key code",
+                                 "line 6 [Main] 030_S: an earlier key has the same combination",
+                                 "line 7 [Main] 255_N: scan byte 255", "line 8 garbage line",
+                                 "line 9 [Unlisted] [Unlisted]: no MAPS key names this section",
+                                 "line 12 [Selectors] 2_CA: target name longer than 16"}) {
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
+    }
+}
+
+TEST_F(CheckTest, UnreadableFileExits2) {
+    EXPECT_EQ(RunCli("check --ini '" + dir + "/missing.ini'", "", dir).exit_code, 2);
+    EXPECT_EQ(RunCli("check --ini '" + dir + "'", "", dir).exit_code, 2);
+    EXPECT_EQ(RunCli("check --ini", "", dir).exit_code, 2);
+}
+
+}  // namespace
+}  // namespace zelta::testing

@@ -1,0 +1,55 @@
+// Runs zelta-cli with a configuration file in a temporary folder.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace zelta::testing {
+
+struct CliResult {
+    int exit_code;
+    std::string out;
+};
+
+inline std::string SourceDir() {
+    const char* dir = std::getenv("ZELTA_SOURCE_DIR");
+    return dir != nullptr ? dir : ZELTA_SOURCE_DIR_DEFAULT;
+}
+
+inline std::string CliPath() {
+    const char* dir = std::getenv("ZELTA_BINARY_DIR");
+    return std::string(dir != nullptr ? dir : ZELTA_BINARY_DIR_DEFAULT) + "/tools/cli/zelta-cli";
+}
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// Runs "zelta-cli ARGS < input" and collects standard output.
+inline CliResult RunCli(const std::string& args, const std::string& input, const std::string& dir) {
+    std::string in_path = dir + "/stdin.txt";
+    std::string out_path = dir + "/stdout.txt";
+    WriteFile(in_path, input);
+    std::string command = "'" + CliPath() + "' " + args + " < '" + in_path + "' > '" + out_path +
+                          "' 2>'" + dir + "/stderr.txt'";
+    int status = std::system(command.c_str());
+    return CliResult{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out_path)};
+}
+
+inline std::string MakeTempDir() {
+    char pattern[] = "/tmp/zelta-cli-XXXXXX";
+    return mkdtemp(pattern);
+}
+
+}  // namespace zelta::testing

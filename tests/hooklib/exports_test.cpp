@@ -1,0 +1,192 @@
+// The library through its C interface, on the simulated keyboard.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/profile/profile.h"
+#include "tests/hooklib/ini_fixture.h"
+#include "zelta_keyboard.h"
+#include "zeltalib.h"
+
+namespace {
+
+using zelta::testing::TempIni;
+
+constexpr char kThreeMaps[] =
+    "[MAPS]\nOne=\nTwo=\nThree=\n[Selectors]\n30_CA=Two\n[One]\n18_N=1\n[Two]\n18_N=2\n"
+    "[Three]\n18_N=3\n+dead=\n";
+
+std::vector<std::string>* sim_log = nullptr;
+
+void Record(void*, int op, uint32_t value) {
+    if (sim_log == nullptr) return;
+    sim_log->push_back(op == ZELTA_SIM_CHAR ? "char " + std::to_string(value)
+                       : op == ZELTA_SIM_PASS ? "pass" : "yield");
+}
+
+std::atomic<int> notifications{0};
+void CountNotify(void*, uint32_t message, uint32_t wparam, uint32_t lparam) {
+    if (message == ZELTA_WM_COMMAND && wparam == 101 && lparam == 0x20000) ++notifications;
+}
+
+std::string Selected(const TempIni& ini) {
+    char value[16];
+    zelta::profile::GetPrivateProfileString("ZELTA", "Selected", "<none>", value, sizeof value,
+                                            ini.c_path());
+    // The reader trims, so look at the raw line for the padding.
+    std::string text = ini.Read();
+    std::size_t at = text.find("Selected=");
+    return at == std::string::npos ? value : text.substr(at + 9, text.find('\n', at) - at - 9);
+}
+
+class ExportsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(ZeltaSelectKeyboard("sim"), 0);
+        sim_log = &log;
+        ZeltaSimSetSink(&Record, nullptr);
+    }
+    void TearDown() override {
+        UNINSTALL();
+        ZeltaSimSetSink(nullptr, nullptr);
+        sim_log = nullptr;
+    }
+    std::vector<std::string> log;
+};
+
+TEST_F(ExportsTest, BeforeInstallEverythingIsEmptyAndHarmless) {
+    EXPECT_EQ(GETZELTAVERSION(), 0x7D3A4413u);
+    EXPECT_EQ(GETLOADEDMAPS(), 0);
+    EXPECT_STREQ(MAPBYINDEX(5), "<off>");
+    EXPECT_EQ(INDEXBYMAP("<off>"), 0);
+    LOADMAPS();
+    LOADAMAP(3);
+    SELECTMAP(4);
+    EXPECT_EQ(GETSELECTED(), 0);
+    EXPECT_EQ(GETSTATUS(1), 0);
+    EXPECT_STRNE(ZeltaKeyboardError(), "");
+    UNINSTALL();  // nothing to do, nothing written
+}
+
+TEST_F(ExportsTest, InstallLimitsTheSavedMapAndUninstallSavesIt) {
+    struct Case { const char* saved; int current; const char* written; } cases[] = {
+        {"Selected=7\n", 3, " 3"}, {"", 0, " 0"}, {"Selected= 2\n", 2, " 2"},
+        {"Selected=-4\n", 0, " 0"}, {"Selected=300\n", 3, " 3"},
+    };
+    for (const auto& c : cases) {
+        TempIni ini(std::string(kThreeMaps) + "[ZELTA]\n" + c.saved);
+        INSTALL(0, ini.c_path());
+        EXPECT_EQ(GETLOADEDMAPS(), 3);
+        EXPECT_EQ(GETSELECTED(), c.current) << c.saved;
+        UNINSTALL();
+        EXPECT_EQ(Selected(ini), c.written) << c.saved;
+    }
+}
+
+TEST_F(ExportsTest, UninstallWritesTwoCharacterNumbers) {
+    std::string text = "[MAPS]\n";
+    for (int i = 1; i <= 12; ++i) text += "m" + std::to_string(i) + "=\n";
+    for (int map : {5, 12}) {
+        TempIni ini(text);
+        INSTALL(0, ini.c_path());
+        SELECTMAP(static_cast<uint8_t>(map));
+        UNINSTALL();
+        EXPECT_EQ(Selected(ini), map == 5 ? " 5" : "12");
+    }
+}
+
+TEST_F(ExportsTest, SecondInstallKeepsTheFirstFile) {
+    TempIni first(kThreeMaps);
+    TempIni second("[MAPS]\nOnly=\n");
+    INSTALL(0, first.c_path());
+    INSTALL(0, second.c_path());
+    EXPECT_EQ(GETLOADEDMAPS(), 3);
+}
+
+TEST_F(ExportsTest, StatusReportsAHotkeySwitchOnce) {
+    TempIni ini(kThreeMaps);
+    INSTALL(0, ini.c_path());
+    EXPECT_EQ(GETSTATUS(1), 1);
+    SELECTMAP(1);
+    EXPECT_EQ(GETSTATUS(0), 0);  // the editor's own switch is not reported
+    ZeltaSimSetKeyState(0x11, -128);
+    const uint32_t ctrl_alt_a = (30u << 16) | (1u << 29) | 1u;
+    EXPECT_EQ(KEYBOARDHOOK(0, 'A', ctrl_alt_a), -1);
+    EXPECT_EQ(KEYBOARDHOOK(0, 'A', ctrl_alt_a | (3u << 30)), -1);
+    ZeltaSimSetKeyState(0x11, 0);
+    EXPECT_EQ(GETSELECTED(), 2);
+    EXPECT_EQ(GETSTATUS(7), 0);  // other numbers leave the flag alone
+    EXPECT_EQ(GETSTATUS(0), 1);
+    EXPECT_EQ(GETSTATUS(0), 0);
+}
+
+TEST_F(ExportsTest, CaptureNotifiesTheEditorWindowAndGetscanReadsIt) {
+    TempIni ini(kThreeMaps);
+    ZeltaWindow window = ZeltaRegisterWindow(&CountNotify, nullptr);
+    ASSERT_NE(window, 0);
+    INSTALL(window, ini.c_path());
+    EXPECT_EQ(GETSCAN(), 0);
+    SETSILENT(1);
+    SETDEMO(1);
+    notifications = 0;
+    ZeltaSimSetKeyState(0x10, -128);
+    EXPECT_EQ(KEYBOARDHOOK(0, 'A', (30u << 16) | 1u), -1);
+    ZeltaSimSetKeyState(0x10, 0);
+    EXPECT_EQ(notifications, 1);
+    EXPECT_EQ(GETSCAN(), 9 * 256 + 30);
+    SETDEMO(0);
+    log.clear();
+    EXPECT_EQ(KEYBOARDHOOK(0, 'E', (18u << 16) | 1u), 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"pass"}));
+    ZeltaUnregisterWindow(window);
+}
+
+TEST_F(ExportsTest, WepUninstallsAndSaves) {
+    TempIni ini(kThreeMaps);
+    INSTALL(0, ini.c_path());
+    SELECTMAP(2);
+    EXPECT_EQ(WEP(0), 1);
+    EXPECT_EQ(GETLOADEDMAPS(), 0);
+    EXPECT_EQ(Selected(ini), " 2");
+}
+
+TEST_F(ExportsTest, UnknownBackendIsRefusedAndAMissingOneIsReported) {
+    EXPECT_EQ(ZeltaSelectKeyboard("nonsense"), -1);
+    EXPECT_EQ(ZeltaSelectKeyboard("auto"), 0);
+    EXPECT_EQ(ZeltaSelectKeyboard("sim"), 0);
+}
+
+// Keystrokes arrive on the backend's thread while the editor reloads maps on
+// its own; the lock must keep every lookup on complete maps.
+TEST_F(ExportsTest, HookAndReloadsOnTwoThreads) {
+    TempIni ini(std::string(kThreeMaps) + "[One]\n40_N=+dead,^\n");
+    INSTALL(0, ini.c_path());
+    SELECTMAP(1);
+    sim_log = nullptr;
+    std::atomic<bool> stop{false};
+    std::thread keys([&] {
+        while (!stop) {
+            for (uint32_t scan : {40u, 18u, 19u}) {
+                KEYBOARDHOOK(0, 'X', (scan << 16) | 1u);
+                KEYBOARDHOOK(0, 'X', (scan << 16) | 1u | (3u << 30));
+            }
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        if (i % 2 == 0) {
+            LOADMAPS();
+        } else {
+            LOADAMAP(1);
+        }
+        SELECTMAP(static_cast<uint8_t>(i % 4));
+    }
+    stop = true;
+    keys.join();
+    EXPECT_EQ(GETLOADEDMAPS(), 3);
+}
+
+}  // namespace
