@@ -29,10 +29,11 @@ public:
     std::string Text() const override;
 
     // Entry operations (CB_ADDSTRING, ...): see EntryList; results kCbErr.
+    // None of them notifies.
     int Count() const { return entries_.Count(); }
-    int Add(std::string_view text) { return entries_.Add(text); }
-    int Insert(int index, std::string_view text) { return entries_.Insert(index, text); }
-    int Delete(int index) { return entries_.Delete(index); }
+    int Add(std::string_view text);
+    int Insert(int index, std::string_view text);
+    int Delete(int index);
     void Reset();
     std::string Text(int index) const { return entries_.Text(index); }
     int TextLength(int index) const { return entries_.TextLength(index); }
@@ -58,11 +59,14 @@ protected:
 
 private:
     void UpdateVisibleItems();
+    void UserIndexChanged();
+    void UserActivated();
 
-    QStandardItemModel model_;
+    QStandardItemModel* model_;  // a child: the combo box uses it until its end
     EntryList entries_;
     int list_height_;
-    int programmatic_ = 0;
+    int programmatic_ = 0;     // >0 while code changes the entries or selection
+    bool just_notified_ = false;
 };
 
 }  // namespace zelta::ui

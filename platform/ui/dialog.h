@@ -77,7 +77,8 @@ public:
     void Create();
     bool Created() const { return created_; }
     // Modal run: Create(), show, run a nested message loop until EndDialog;
-    // returns the end code.
+    // returns the end code. EndDialog in SetupWindow() ends it before the
+    // window is shown.
     int Execute();
     // Ends a modal run with code; hides a modeless dialog and emits Ended.
     void EndDialog(int code);
@@ -190,6 +191,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
     void done(int code) override;
     void reject() override;
@@ -207,6 +209,9 @@ private:
     BaseUnits units_{};
     bool created_ = false;
     bool topmost_ = false;
+    bool ending_ = false;   // inside EndDialog: the close that Qt sends is ours
+    bool running_ = false;  // inside Execute
+    bool ended_ = false;    // EndDialog ran during this run
     int end_code_ = 0;
     std::vector<Control*> controls_;
     std::map<int, Handler> routes_;

@@ -14,11 +14,10 @@ void InstallFontSubstitutions();
 
 // CreateFont: height < 0 asks for a character height (without internal
 // leading) of -height pixels, height > 0 for a cell height of height pixels,
-// 0 for the default size. Qt's fonts cover all of Unicode, so the character
-// set does not choose glyphs; it is kept in the font as its charset (see
-// FontCharset) for whoever asks.
+// 0 for the default size. Qt's fonts cover all of Unicode and the texts
+// reach them as Unicode, so the character set chooses no glyphs and is not
+// kept; callers that care (the font chooser) keep it beside the font.
 QFont CreateFont(std::string_view face, int height, int charset = 0);
-int FontCharset(const QFont& font);
 
 // The font of a dialog template. Points convert to pixels at 108 dots per
 // inch, which gives an 8-point dialog font the 7 x 14 pixel character cell
@@ -26,7 +25,7 @@ int FontCharset(const QFont& font);
 QFont DialogFont(std::string_view face, int points);
 
 // The font a control has before it is given one, and the one "no font"
-// (a null font handle) stands for: a bold sans serif 16 pixels high.
+// (a null font handle) stands for: a bold sans serif with a 16-pixel cell.
 QFont SystemFont();
 
 }  // namespace zelta::ui

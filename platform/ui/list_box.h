@@ -29,12 +29,12 @@ public:
     void SetText(std::string_view text) override;
     std::string Text() const override;
 
-    // Entry operations: see EntryList.
+    // Entry operations: see EntryList. None of them notifies.
     int Count() const { return entries_.Count(); }
-    int Add(std::string_view text) { return entries_.Add(text); }
-    int Insert(int index, std::string_view text) { return entries_.Insert(index, text); }
-    int Delete(int index) { return entries_.Delete(index); }
-    void Reset() { entries_.Reset(); }
+    int Add(std::string_view text);
+    int Insert(int index, std::string_view text);
+    int Delete(int index);
+    void Reset();
     std::string Text(int index) const { return entries_.Text(index); }
     int TextLength(int index) const { return entries_.TextLength(index); }
     int SetItemData(int index, std::uint32_t data) { return entries_.SetItemData(index, data); }
@@ -81,7 +81,7 @@ private:
     void UserSelectionChanged();
     void UpdateTabStops();
 
-    QStandardItemModel model_;
+    QStandardItemModel* model_;  // a child: the view uses it until its end
     EntryList entries_;
     TabStopDelegate* delegate_;
     std::vector<int> tab_units_;

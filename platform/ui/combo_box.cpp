@@ -1,0 +1,116 @@
+#include "platform/ui/combo_box.h"
+
+#include <QAbstractItemView>
+#include <QEvent>
+#include <QFontMetrics>
+#include <algorithm>
+
+#include "platform/ui/ansi_text.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/programmatic_change.h"
+
+namespace zelta::ui {
+
+ComboBox::ComboBox(int id, StyleBits style, int list_height, QWidget* parent)
+    : QComboBox(parent),
+      Control(id),
+      model_(new QStandardItemModel(this)),
+      entries_(model_, (style & style::kSorted) != 0),
+      list_height_(list_height) {
+    setModel(model_);
+    setEditable(false);
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(1);
+    UpdateVisibleItems();
+    connect(this, &QComboBox::currentIndexChanged, this, [this] { UserIndexChanged(); });
+    connect(this, &QComboBox::activated, this, [this] { UserActivated(); });
+}
+
+void ComboBox::SetText(std::string_view text) {
+    const int found = FindExact(-1, text);
+    if (found != kCbErr) SetCurSel(found);
+}
+
+std::string ComboBox::Text() const { return ToAnsi(currentText()); }
+
+int ComboBox::Add(std::string_view text) {
+    ProgrammaticChange change(programmatic_);
+    return entries_.Add(text);
+}
+
+int ComboBox::Insert(int index, std::string_view text) {
+    ProgrammaticChange change(programmatic_);
+    return entries_.Insert(index, text);
+}
+
+int ComboBox::Delete(int index) {
+    ProgrammaticChange change(programmatic_);
+    return entries_.Delete(index);
+}
+
+void ComboBox::Reset() {
+    ProgrammaticChange change(programmatic_);
+    entries_.Reset();
+    setCurrentIndex(-1);
+}
+
+int ComboBox::CurSel() const { return currentIndex() < 0 ? kCbErr : currentIndex(); }
+
+int ComboBox::SetCurSel(int index) {
+    ProgrammaticChange change(programmatic_);
+    if (index < 0 || index >= Count()) {
+        setCurrentIndex(-1);
+        return kCbErr;
+    }
+    setCurrentIndex(index);
+    return index;
+}
+
+int ComboBox::SelectPrefix(int start, std::string_view text) {
+    const int found = FindPrefix(start, text);
+    if (found != kCbErr) SetCurSel(found);
+    return found;
+}
+
+void ComboBox::showPopup() {
+    Notify(kCbnDropDown);
+    QComboBox::showPopup();
+}
+
+void ComboBox::focusInEvent(QFocusEvent* event) {
+    QComboBox::focusInEvent(event);
+    Notify(kCbnSetFocus);
+}
+
+void ComboBox::focusOutEvent(QFocusEvent* event) {
+    QComboBox::focusOutEvent(event);
+    Notify(kCbnKillFocus);
+}
+
+void ComboBox::changeEvent(QEvent* event) {
+    QComboBox::changeEvent(event);
+    if (event->type() == QEvent::FontChange) UpdateVisibleItems();
+}
+
+void ComboBox::UpdateVisibleItems() {
+    // The template's height is the field and its open list together.
+    const int field = sizeHint().height();
+    const QFontMetrics metrics(font());
+    const int row = std::max(1, metrics.height() + 2);
+    setMaxVisibleItems(std::max(1, (list_height_ - field) / row));
+}
+
+void ComboBox::UserIndexChanged() {
+    if (programmatic_ != 0) return;
+    just_notified_ = true;
+    Notify(kCbnSelChange);
+}
+
+void ComboBox::UserActivated() {
+    // Choosing the entry that was already selected changes no index, yet the
+    // user chose it: report that too, once.
+    if (!just_notified_ && programmatic_ == 0) Notify(kCbnSelChange);
+    just_notified_ = false;
+}
+
+}  // namespace zelta::ui

@@ -1,0 +1,78 @@
+#include "platform/ui/window_ops.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <cstdlib>
+
+#include "platform/ui/ansi_text.h"
+#include "platform/ui/dialog.h"
+
+namespace zelta::ui {
+namespace {
+
+std::function<void(unsigned)>& BeepHandler() {
+    static std::function<void(unsigned)> handler;
+    return handler;
+}
+
+QPointer<Dialog>& TheMainWindow() {
+    static QPointer<Dialog> window;
+    return window;
+}
+
+bool EnvironmentSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
+void MessageBeep(unsigned type) {
+    if (BeepHandler())
+        BeepHandler()(type);
+    else
+        QApplication::beep();
+}
+
+void SetBeepHandler(std::function<void(unsigned type)> handler) {
+    BeepHandler() = std::move(handler);
+}
+
+QWidget* ActiveWindow() { return QApplication::activeWindow(); }
+
+void SetActiveWindow(QWidget* window) {
+    if (window == nullptr) return;
+    window->raise();
+    window->activateWindow();
+}
+
+Dialog* MainWindow() { return TheMainWindow().data(); }
+
+void SetMainWindow(Dialog* window) { TheMainWindow() = window; }
+
+Dialog* FindWindow(std::string_view class_name) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = dynamic_cast<Dialog*>(widget);
+        const char* name = dialog ? dialog->Template().class_name : nullptr;
+        if (name != nullptr && class_name == name) return dialog;
+    }
+    return nullptr;
+}
+
+Dialog* FindDialog(std::string_view template_name) {
+    Dialog* newest = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = dynamic_cast<Dialog*>(widget);
+        if (dialog == nullptr || !dialog->isVisible()) continue;
+        if (template_name != dialog->Template().name) continue;
+        if (newest == nullptr || dialog->Id() > newest->Id()) newest = dialog;
+    }
+    return newest;
+}
+
+bool DisplayAvailable() {
+    return EnvironmentSet("QT_QPA_PLATFORM") || EnvironmentSet("DISPLAY") ||
+           EnvironmentSet("WAYLAND_DISPLAY");
+}
+
+}  // namespace zelta::ui
