@@ -1,0 +1,69 @@
+// LOADMAPS of a file of 100 maps with 100 keys each, against parsing that
+// file once with the profile layer alone (the floor). Both invalidate the
+// cache first by giving the file a new modification time.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+
+#include "bench/bench_files.h"
+#include "hooklib/loader.h"
+#include "platform/profile/profile.h"
+
+namespace zelta::bench {
+namespace {
+
+const std::string& BigFile() {
+    static const std::string path = [] {
+        std::string text = "[MAPS]\n";
+        for (int m = 1; m <= 100; ++m) text += "Map" + std::to_string(m) + "=\n";
+        text += "[Selectors]\n2_CA=Map1\n3_CA=Map2\n";
+        static const char* letters[] = {"N", "S", "C", "CS", "A", "AS", "CA", "CAS"};
+        for (int m = 1; m <= 100; ++m) {
+            text += "[Map" + std::to_string(m) + "]\n";
+            for (int k = 0; k < 100; ++k) {
+                text += std::to_string(2 + k / 8) + "_" + letters[k % 8] + "=text\\s" +
+                        std::to_string(k) + "\n";
+            }
+        }
+        return WriteTempFile(text);
+    }();
+    return path;
+}
+
+void Touch(const std::string& path) {
+    static long tick = 0;
+    timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_nsec = (times[0].tv_nsec + ++tick) % 1000000000;
+    times[1] = times[0];
+    utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+void BM_ParseFloor(benchmark::State& s) {
+    const std::string& path = BigFile();
+    for (auto _ : s) {
+        Touch(path);
+        benchmark::DoNotOptimize(profile::Open(path.c_str()));
+    }
+}
+BENCHMARK(BM_ParseFloor)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadMaps(benchmark::State& s) {
+    const std::string& path = BigFile();
+    MapTable table;
+    for (auto _ : s) {
+        Touch(path);
+        LoadMaps(table, *profile::Open(path.c_str()));
+    }
+    s.counters["maps"] = table.count;
+    ClearMapTable(table);
+    StoreMap(table, 0, nullptr);
+}
+BENCHMARK(BM_LoadMaps)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace zelta::bench
+
+BENCHMARK_MAIN();
