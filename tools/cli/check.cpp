@@ -22,6 +22,29 @@ namespace zelta::cli {
 
 namespace {
 
+// Texts in the file are Windows-1252; a terminal wants UTF-8.
+std::string ForTerminal(const std::string& text) {
+    static const char16_t kHigh[32] = {
+        0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+    std::string out;
+    for (unsigned char c : text) {
+        char32_t u = c >= 0x80 && c < 0xA0 ? kHigh[c - 0x80] : c;
+        if (u < 0x80) {
+            out += static_cast<char>(u);
+        } else if (u < 0x800) {
+            out += static_cast<char>(0xC0 | (u >> 6));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (u >> 12));
+            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    return out;
+}
+
 struct Problem {
     int line;
     std::string section;
@@ -108,7 +131,8 @@ void PrintMaps(const MapTable& table) {
     if (table.count == 0) std::printf("  none\n");
     for (unsigned i = 1; i <= table.count; ++i) {
         unsigned keys = CountEntries(table.maps[i]);
-        std::printf("  %3u  %-16s %u key%s\n", i, table.names[i], keys, keys == 1 ? "" : "s");
+        std::printf("  %3u  %-16s %u key%s\n", i, ForTerminal(table.names[i]).c_str(), keys,
+                    keys == 1 ? "" : "s");
     }
 }
 
@@ -119,7 +143,7 @@ void PrintSelectors(const MapTable& table) {
         any = true;
         std::string target = text.substr(0, kNameCapacity);
         std::uint8_t number = IndexByMap(table, target.c_str());
-        std::printf("  %-8s -> %s", KeyCodeText(scan, mods).c_str(), target.c_str());
+        std::printf("  %-8s -> %s", KeyCodeText(scan, mods).c_str(), ForTerminal(target).c_str());
         if (number != 0) {
             std::printf(" (map %u)\n", number);
         } else {
@@ -143,11 +167,13 @@ void PrintDeadKeys(const MapTable& table) {
             std::string rest = text.substr(length);
             if (!rest.empty() && rest[0] == ',') rest.erase(0, 1);
             std::uint8_t number = IndexByMap(table, target.c_str());
-            std::printf("  %-16s %-8s -> ", table.names[i], KeyCodeText(scan, mods).c_str());
+            std::printf("  %-16s %-8s -> ", ForTerminal(table.names[i]).c_str(),
+                        KeyCodeText(scan, mods).c_str());
             if (number == 0) {
-                std::printf("%s (no such map: types the whole text)\n", target.c_str());
+                std::printf("%s (no such map: types the whole text)\n", ForTerminal(target).c_str());
             } else {
-                std::printf("map %u %s, default \"%s\"\n", number, target.c_str(), rest.c_str());
+                std::printf("map %u %s, default \"%s\"\n", number, ForTerminal(target).c_str(),
+                            ForTerminal(rest).c_str());
             }
         });
     }
@@ -187,8 +213,8 @@ void PrintProblems(std::vector<Problem>& problems) {
                      [](const Problem& a, const Problem& b) { return a.line < b.line; });
     for (const Problem& p : problems) {
         std::printf("  line %d", p.line);
-        if (!p.section.empty()) std::printf(" [%s]", p.section.c_str());
-        std::printf(" %s: %s\n", p.what.c_str(), p.reason.c_str());
+        if (!p.section.empty()) std::printf(" [%s]", ForTerminal(p.section).c_str());
+        std::printf(" %s: %s\n", ForTerminal(p.what).c_str(), p.reason.c_str());
     }
 }
 
