@@ -1,0 +1,22 @@
+// The info box: a short text shown for a while above all windows, without
+// taking the keyboard from the window that has it.
+#pragma once
+
+#include <cstdint>
+
+namespace zelta {
+
+inline constexpr char kInfoBoxTemplate[] = "DLG_INFOBOX";
+inline constexpr int kInfoTextId = 101;
+inline constexpr int kInfoTimerId = 111;
+// Longer texts are cut.
+inline constexpr int kInfoTextLimit = 20;
+
+// Shows text for milliseconds, modally (owned by ui::MainWindow() or by no
+// window), then makes the window that was active before active again. The
+// result, which callers ignore, is 0 when the time ran out or when
+// milliseconds is 0 (then nothing is shown and it returns at once), and 2
+// when the user closed the box first.
+std::uint16_t ShowInfoBox(const char* text, std::uint16_t milliseconds);
+
+}  // namespace zelta

@@ -1,0 +1,19 @@
+# The editor's dialog templates (data) and its icons, MAIN (the program's and
+# the main window's icon) and XDEADKEY, in Qt's resource system.
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+
+add_library(zelta_resources STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/templates.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/templates/askdead.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/templates/boxes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/templates/main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/templates/maptool.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/templates/settings.cpp)
+target_include_directories(zelta_resources PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(zelta_resources PUBLIC zelta_ui)
+# Qt puts the icons into an object library that every user links, so they
+# are registered without an explicit initialisation call.
+qt_add_resources(zelta_resources zelta_icons
+  PREFIX /icons
+  BASE ${CMAKE_CURRENT_LIST_DIR}/icons
+  FILES ${CMAKE_CURRENT_LIST_DIR}/icons/MAIN.xpm ${CMAKE_CURRENT_LIST_DIR}/icons/XDEADKEY.xpm)

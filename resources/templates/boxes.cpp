@@ -1,0 +1,75 @@
+// DLG_MBOX, DLG_INFOBOX and DLG_FONT: the editor's own message box, info box
+// and font face chooser. Their captions are set at run time.
+#include "resources/templates/all.h"
+
+namespace zelta::resources {
+namespace {
+
+using ui::ControlKind;
+using namespace ui::style;
+namespace ws = ui::window_style;
+
+constexpr ui::ControlTemplate kMessageBoxControls[] = {
+    {ControlKind::kStatic, 101, "", kCenter, 5, 5, 122, 45},
+    {ControlKind::kBlackFrame, -1, nullptr, 0, 3, 3, 127, 52},
+    // The buttons' area; the buttons themselves are made at run time.
+    {ControlKind::kBlackFrame, -1, nullptr, 0, 3, 59, 127, 13},
+};
+
+constexpr ui::ControlTemplate kInfoBoxControls[] = {
+    {ControlKind::kStatic, 101, "", kCenter, 4, 5, 76, 10},
+};
+
+constexpr ui::ControlTemplate kFontControls[] = {
+    {ControlKind::kPushButton, 1, "OK", kDefault | kTabStop, 107, 4, 36, 14},
+    {ControlKind::kPushButton, 2, "Cancel", kTabStop, 107, 20, 36, 14},
+    {ControlKind::kComboBox, 101, "", kSorted | kVScroll | kTabStop, 5, 5, 97, 87},
+};
+
+}  // namespace
+
+const ui::DialogTemplate kMessageBoxTemplate = {
+    "DLG_MBOX",
+    nullptr,
+    "",
+    ws::kPopup | ws::kVisible | ws::kCaption | ws::kSysMenu | ws::kModalFrame,
+    24,
+    26,
+    132,
+    75,
+    "Arial",
+    8,
+    kMessageBoxControls,
+};
+
+// Placed on the screen, whatever its owner; a border and no caption bar.
+const ui::DialogTemplate kInfoBoxTemplate = {
+    "DLG_INFOBOX",
+    nullptr,
+    "",
+    ws::kPopup | ws::kVisible | ws::kBorder | ws::kSysMenu | ws::kAbsAlign,
+    136,
+    118,
+    83,
+    19,
+    "Arial",
+    8,
+    kInfoBoxControls,
+};
+
+// No system menu.
+const ui::DialogTemplate kFontTemplate = {
+    "DLG_FONT",
+    nullptr,
+    "",
+    ws::kPopup | ws::kVisible | ws::kCaption | ws::kModalFrame,
+    32,
+    33,
+    146,
+    39,
+    "Arial",
+    8,
+    kFontControls,
+};
+
+}  // namespace zelta::resources
