@@ -1,0 +1,21 @@
+// Which X keysym types a Windows-1252 byte. Pure; thread-safe.
+#pragma once
+
+#include <cstdint>
+
+namespace zelta::hook {
+
+// The keysym for byte: Latin-1 keysyms for 0x20-0x7E and 0xA0-0xFF, Unicode
+// keysyms (0x1000000 + code point) for 0x80-0x9F, BackSpace, Tab, Return and
+// Escape for the control bytes 8, 9, 10/13 and 27. 0 for the bytes that type
+// nothing: the other control bytes, 0x7F and the five bytes the code page
+// leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D).
+std::uint32_t KeysymForByte(std::uint8_t byte);
+
+// The Unicode code point a keysym stands for, 0 when it stands for none (a
+// function key) or for a control key. Accepts Latin-1, Unicode and the few
+// legacy keysyms that layouts use for characters of Windows-1252 (EuroSign,
+// OE, oe, Ydiaeresis, the Latin-2 and Latin-9 ones).
+std::uint32_t CodePointOfKeysym(std::uint32_t keysym);
+
+}  // namespace zelta::hook

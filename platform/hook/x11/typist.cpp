@@ -1,0 +1,261 @@
+#include "platform/hook/x11/typist.h"
+
+#include <X11/XKBlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "platform/hook/x11/cp1252_keysym.h"
+
+namespace zelta::hook {
+
+namespace {
+
+// After a change of the keyboard mapping, the focused client must have read
+// MappingNotify before it receives keys that depend on it; XSync proves only
+// that the server applied the change.
+constexpr auto kMappingSettle = std::chrono::milliseconds(40);
+
+}  // namespace
+
+Typist::Typist(Display* display) : display_(display) {
+    Reload();
+}
+
+std::uint64_t Typist::KeyOf(std::uint32_t keysym) {
+    std::uint32_t code_point = CodePointOfKeysym(keysym);
+    return code_point != 0 ? code_point : (kKeysymKey | keysym);
+}
+
+void Typist::Reload() {
+    XDisplayKeycodes(display_, &min_keycode_, &max_keycode_);
+    int count = max_keycode_ - min_keycode_ + 1;
+    int per_code = 0;
+    KeySym* syms =
+        XGetKeyboardMapping(display_, static_cast<KeyCode>(min_keycode_), count, &per_code);
+    slots_.clear();
+    std::vector<unsigned> empty;
+    // Unshifted positions first so that a character found at both levels is
+    // typed without Shift.
+    for (int level = 0; level < 2 && level < per_code; ++level) {
+        for (int i = 0; i < count; ++i) {
+            KeySym sym = syms[i * per_code + level];
+            if (sym == NoSymbol) continue;
+            slots_.try_emplace(KeyOf(static_cast<std::uint32_t>(sym)),
+                               Slot{static_cast<unsigned>(min_keycode_ + i), level == 1});
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        bool none = true;
+        for (int k = 0; k < per_code; ++k) none = none && syms[i * per_code + k] == NoSymbol;
+        if (none) empty.push_back(static_cast<unsigned>(min_keycode_ + i));
+    }
+    XFree(syms);
+    if (first_read_) {
+        spare_ = empty;
+        first_read_ = false;
+    }
+
+    masks_ = ModifierMasks{};
+    modifier_keys_.reset();
+    XModifierKeymap* modmap = XGetModifierMapping(display_);
+    for (int mod = 0; mod < 8; ++mod) {
+        for (int k = 0; k < modmap->max_keypermod; ++k) {
+            KeyCode code = modmap->modifiermap[mod * modmap->max_keypermod + k];
+            if (code == 0) continue;
+            modifier_keys_.set(code);
+            unsigned mask = 1u << mod;
+            for (int level = 0; level < 4; ++level) {
+                KeySym sym = XkbKeycodeToKeysym(display_, code, 0, level);
+                if (mod < 3) continue;  // Shift, Lock and Control keep their masks
+                if (sym == XK_Alt_L || sym == XK_Alt_R || sym == XK_Meta_L) masks_.alt = mask;
+                if (sym == XK_Num_Lock) masks_.num_lock = mask;
+                if (sym == XK_Scroll_Lock) masks_.scroll_lock = mask;
+                if (sym == XK_ISO_Level3_Shift || sym == XK_Mode_switch) masks_.level3 = mask;
+            }
+        }
+    }
+    XFreeModifiermap(modmap);
+    if (masks_.level3 == masks_.alt) masks_.level3 = 0;
+    shift_keycode_ = XKeysymToKeycode(display_, XK_Shift_L);
+    caps_keycode_ = XKeysymToKeycode(display_, XK_Caps_Lock);
+}
+
+bool Typist::Lookup(std::uint32_t keysym, Slot& slot) const {
+    auto it = slots_.find(KeyOf(keysym));
+    if (it == slots_.end()) return false;
+    slot = it->second;
+    return true;
+}
+
+unsigned Typist::KeycodeOf(std::uint32_t keysym) const {
+    for (const auto& [code, bound] : bound_) {
+        if (bound == keysym) return code;
+    }
+    return 0;
+}
+
+void Typist::WriteBindings(const std::vector<unsigned>& changed) {
+    if (changed.empty()) return;
+    std::vector<unsigned> codes = changed;
+    std::sort(codes.begin(), codes.end());
+    // One request per run of neighbouring codes: each request is one
+    // MappingNotify for every client.
+    std::size_t begin = 0;
+    while (begin < codes.size()) {
+        std::size_t end = begin + 1;
+        while (end < codes.size() && codes[end] == codes[end - 1] + 1) ++end;
+        std::vector<KeySym> syms;
+        for (std::size_t i = begin; i < end; ++i) {
+            auto it = bound_.find(codes[i]);
+            KeySym sym = it == bound_.end() ? NoSymbol : it->second;
+            syms.push_back(sym);
+            syms.push_back(sym);  // the same with Shift: held Shift cannot change it
+        }
+        XChangeKeyboardMapping(display_, static_cast<int>(codes[begin]), 2, syms.data(),
+                               static_cast<int>(end - begin));
+        begin = end;
+    }
+    for (unsigned code : codes) {
+        for (auto it = slots_.begin(); it != slots_.end();) {
+            it = it->second.keycode == code ? slots_.erase(it) : std::next(it);
+        }
+        auto bound = bound_.find(code);
+        if (bound != bound_.end()) slots_[KeyOf(bound->second)] = Slot{code, false};
+    }
+    XSync(display_, False);
+}
+
+void Typist::Bind(const std::vector<std::uint32_t>& keysyms,
+                  const std::vector<std::uint32_t>& keep) {
+    std::vector<unsigned> changed;
+    for (std::uint32_t keysym : keysyms) {
+        if (KeycodeOf(keysym) != 0) continue;
+        unsigned code = 0;
+        for (unsigned spare : spare_) {
+            if (!bound_.count(spare)) {
+                code = spare;
+                break;
+            }
+        }
+        if (code == 0) {
+            // Take back a code whose character this text does not need.
+            for (const auto& [spare, bound] : bound_) {
+                if (std::find(keep.begin(), keep.end(), bound) == keep.end()) {
+                    code = spare;
+                    break;
+                }
+            }
+        }
+        if (code == 0) break;
+        bound_[code] = keysym;
+        changed.push_back(code);
+    }
+    WriteBindings(changed);
+}
+
+void Typist::Prepare(const std::uint8_t (&chars)[32]) {
+    std::vector<std::uint32_t> missing;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        if (!((chars[byte >> 3] >> (byte & 7)) & 1u)) continue;
+        std::uint32_t keysym = KeysymForByte(static_cast<std::uint8_t>(byte));
+        Slot slot;
+        if (keysym != 0 && !Lookup(keysym, slot)) missing.push_back(keysym);
+    }
+    // Characters bound for earlier maps may stay; new ones only take free codes.
+    std::vector<std::uint32_t> keep;
+    for (const auto& entry : bound_) keep.push_back(entry.second);
+    keep.insert(keep.end(), missing.begin(), missing.end());
+    Bind(missing, keep);
+}
+
+void Typist::Press(unsigned keycode) {
+    XTestFakeKeyEvent(display_, keycode, True, CurrentTime);
+    xtest_down_.set(keycode);
+}
+
+void Typist::Release(unsigned keycode) {
+    XTestFakeKeyEvent(display_, keycode, False, CurrentTime);
+    xtest_down_.reset(keycode);
+}
+
+void Typist::Type(const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::uint32_t> keysyms;
+    std::vector<std::uint32_t> missing;
+    for (std::uint8_t byte : bytes) {
+        std::uint32_t keysym = KeysymForByte(byte);
+        if (keysym == 0) continue;
+        keysyms.push_back(keysym);
+        Slot slot;
+        if (!Lookup(keysym, slot) &&
+            std::find(missing.begin(), missing.end(), keysym) == missing.end()) {
+            missing.push_back(keysym);
+        }
+    }
+    if (keysyms.empty()) return;
+    if (!missing.empty()) {
+        Bind(missing, keysyms);
+        std::this_thread::sleep_for(kMappingSettle);
+    }
+
+    // Whatever the user holds would change the characters: let go of it.
+    char keymap[32];
+    XQueryKeymap(display_, keymap);
+    std::vector<unsigned> held;
+    for (unsigned code = 8; code < 256; ++code) {
+        if (modifier_keys_.test(code) && (keymap[code >> 3] >> (code & 7)) & 1) {
+            held.push_back(code);
+            Release(code);
+        }
+    }
+    XkbStateRec state{};
+    XkbGetState(display_, XkbUseCoreKbd, &state);
+    bool caps = (state.locked_mods & masks_.lock) != 0 && caps_keycode_ != 0;
+    unsigned group = state.locked_group;
+    if (caps) {
+        Press(caps_keycode_);
+        Release(caps_keycode_);
+    }
+    if (group != 0) XkbLockGroup(display_, XkbUseCoreKbd, 0);
+
+    bool shifted = false;
+    for (std::uint32_t keysym : keysyms) {
+        Slot slot;
+        if (!Lookup(keysym, slot)) continue;  // no spare code left for it
+        if (slot.shifted != shifted && shift_keycode_ != 0) {
+            if (slot.shifted)
+                Press(shift_keycode_);
+            else
+                Release(shift_keycode_);
+            shifted = slot.shifted;
+        }
+        Press(slot.keycode);
+        Release(slot.keycode);
+    }
+    if (shifted) Release(shift_keycode_);
+
+    if (group != 0) XkbLockGroup(display_, XkbUseCoreKbd, group);
+    if (caps) {
+        Press(caps_keycode_);
+        Release(caps_keycode_);
+    }
+    for (unsigned code : held) Press(code);
+    XFlush(display_);
+}
+
+void Typist::Restore() {
+    char keymap[32];
+    XQueryKeymap(display_, keymap);
+    for (unsigned code = 8; code < 256; ++code) {
+        if (xtest_down_.test(code) && (keymap[code >> 3] >> (code & 7)) & 1) Release(code);
+    }
+    std::vector<unsigned> codes;
+    for (const auto& entry : bound_) codes.push_back(entry.first);
+    bound_.clear();
+    WriteBindings(codes);
+}
+
+}  // namespace zelta::hook

@@ -1,0 +1,77 @@
+// Types Windows-1252 bytes into the focused window through XTest, whatever the
+// user is holding: held modifiers are released first and pressed again after,
+// Caps Lock and the layout group are switched off for the text and back on.
+// Characters the layout lacks are bound to spare key codes: ahead of time for
+// the bytes the loaded maps may type (Prepare), else all of one text's missing
+// characters in one change of the keyboard mapping, never one per character.
+//
+// Thread safety: none. Every method runs on the X11 backend's thread, which
+// owns the connection.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <bitset>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "platform/hook/x11/grab_plan.h"
+
+namespace zelta::hook {
+
+class Typist {
+  public:
+    explicit Typist(Display* display);
+
+    // Reads the keyboard mapping and the modifier map again (after
+    // MappingNotify). Key codes that this typist bound stay its own.
+    void Reload();
+    // Binds the characters among chars (bit b set: byte b may be typed) that
+    // the layout lacks to spare key codes, as far as there are spare codes.
+    void Prepare(const std::uint8_t (&chars)[32]);
+    // Types bytes in order; bytes without a keysym are skipped.
+    void Type(const std::vector<std::uint8_t>& bytes);
+    // Presses or releases one key code through XTest, keeping track of what
+    // XTest holds.
+    void Press(unsigned keycode);
+    void Release(unsigned keycode);
+    // Unbinds every spare key code this typist bound and releases every key it
+    // holds that is still down. Call before closing the connection.
+    void Restore();
+
+    const ModifierMasks& masks() const { return masks_; }
+    // Whether the key code is a modifier key in the current modifier map.
+    bool IsModifierKey(unsigned keycode) const { return modifier_keys_.test(keycode); }
+
+  private:
+    struct Slot {
+        unsigned keycode = 0;
+        bool shifted = false;
+    };
+    // Characters are keyed by code point, other keys by keysym with this bit.
+    static constexpr std::uint64_t kKeysymKey = 1ull << 40;
+    static std::uint64_t KeyOf(std::uint32_t keysym);
+
+    bool Lookup(std::uint32_t keysym, Slot& slot) const;
+    // Binds the keysyms to spare codes in one change per run of codes; may
+    // take back codes bound earlier for keysyms not in keep.
+    void Bind(const std::vector<std::uint32_t>& keysyms, const std::vector<std::uint32_t>& keep);
+    void WriteBindings(const std::vector<unsigned>& changed);
+    unsigned KeycodeOf(std::uint32_t keysym) const;
+
+    Display* display_;
+    int min_keycode_ = 8;
+    int max_keycode_ = 255;
+    std::map<std::uint64_t, Slot> slots_;
+    std::vector<unsigned> spare_;              // codes without keysyms at first read
+    std::map<unsigned, std::uint32_t> bound_;  // spare code -> keysym bound there
+    ModifierMasks masks_;
+    std::bitset<256> modifier_keys_;
+    std::bitset<256> xtest_down_;
+    unsigned shift_keycode_ = 0;
+    unsigned caps_keycode_ = 0;
+    bool first_read_ = true;
+};
+
+}  // namespace zelta::hook
