@@ -10,9 +10,6 @@
 namespace zelta::profile {
 namespace {
 
-// Longer than the tick of any file system's times, and than the drift
-// between a network file server's clock and ours that matters in practice.
-constexpr std::int64_t kSettleNs = 2'000'000'000;
 // Files that one process reads are few; this bounds memory all the same.
 constexpr std::size_t kMaxFiles = 64;
 
@@ -39,8 +36,10 @@ class Cache {
     std::uint64_t clock_ = 0;
 };
 
-bool Settled(const FileId& id, std::int64_t read_start) {
-    return id.changed_ns + kSettleNs < read_start;
+// Whether a later change of the file must show in its id: the copy was taken
+// after its change time had passed by more than the times' margin.
+bool Settled(const std::string& path, const FileId& id, std::int64_t read_start) {
+    return id.changed_ns + TimeMargin(path, id) < read_start;
 }
 
 std::shared_ptr<const Snapshot> Cache::Current(const std::string& path) {
@@ -67,7 +66,7 @@ std::shared_ptr<const Snapshot> Cache::Current(const std::string& path) {
     }
     CachedFile fresh;
     fresh.id = read.id;
-    fresh.settled = Settled(read.id, read_start);
+    fresh.settled = Settled(path, read.id, read_start);
     if (candidate.snapshot && candidate.id == read.id && *candidate.bytes == read.bytes) {
         fresh.bytes = std::move(candidate.bytes);
         fresh.snapshot = std::move(candidate.snapshot);
@@ -84,7 +83,7 @@ void Cache::Remember(const std::string& path, const FileId& id, std::string byte
                      std::int64_t read_start) {
     CachedFile file;
     file.id = id;
-    file.settled = Settled(id, read_start);
+    file.settled = Settled(path, id, read_start);
     file.snapshot = SnapshotBuilder::Build(bytes, true);
     file.bytes = std::make_shared<const std::string>(std::move(bytes));
     Store(path, std::move(file));

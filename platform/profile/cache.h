@@ -4,8 +4,8 @@
 // modification and status-change times) is unchanged. File times have a
 // coarse granularity, so a change made within the same tick as the copy
 // could keep every one of them; until the file's status-change time lies
-// safely in the past of a read, the copy is also compared byte for byte with
-// the file before it is used.
+// safely (TimeMargin) in the past of a read, the copy is also compared byte
+// for byte with the file before it is used.
 //
 // Thread safety: every function may be called from any thread.
 #pragma once

@@ -1,8 +1,10 @@
 #include "platform/profile/file_io.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -148,6 +150,27 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, const FileRead
     // file systems refuse it) leaves only its durability in doubt.
     fsync(folder_fd);
     return true;
+}
+
+std::int64_t TimeMargin(const std::string& path, const FileId& id) {
+    constexpr std::int64_t kCoarse = 2'000'000'000;
+    // The kernel stamps files from a clock that advances in ticks of at most
+    // 10 ms (HZ >= 100).
+    constexpr std::int64_t kFine = 20'000'000;
+    if (id.changed_ns % 1'000'000'000 == 0) return kCoarse;  // likely whole seconds
+    struct statfs info {};
+    if (statfs(path.c_str(), &info) != 0) return kCoarse;
+    switch (info.f_type) {
+        case EXT4_SUPER_MAGIC:
+        case XFS_SUPER_MAGIC:
+        case BTRFS_SUPER_MAGIC:
+        case TMPFS_MAGIC:
+        case F2FS_SUPER_MAGIC:
+        case OVERLAYFS_SUPER_MAGIC:
+            return kFine;
+        default:
+            return kCoarse;
+    }
 }
 
 std::int64_t NowNs() {

@@ -64,6 +64,12 @@ class FolderLock {
 bool ReplaceFile(const std::string& path, std::string_view bytes, const FileRead& old,
                  int folder_fd);
 
+// How long after a change of the file at path its times may still fail to
+// tell that change from a later one: the tick of the clock that stamps them
+// on local file systems with sub-second times, two seconds elsewhere (whole
+// seconds, network file systems whose server clock may differ from ours).
+std::int64_t TimeMargin(const std::string& path, const FileId& id);
+
 // The realtime clock in nanoseconds, as file times are kept.
 std::int64_t NowNs();
 
