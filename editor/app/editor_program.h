@@ -1,0 +1,13 @@
+// The editor program from start to exit.
+#pragma once
+
+namespace zelta::app {
+
+// Reads the command line, lets only one copy run per user, sets up the main
+// window (which installs the hook) and runs until the window is closed.
+// Returns the exit code: 0, also for a second copy and after a version
+// mismatch; 1 without a display or when the keyboard backend named on the
+// command line is not built in; 2 for a refused command line.
+int RunEditor(int argc, char** argv);
+
+}  // namespace zelta::app

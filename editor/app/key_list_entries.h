@@ -1,0 +1,26 @@
+// The rows of the main window's key lists: list 103 names a key combination,
+// list 105 at the same index shows its replacement text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zelta::app {
+
+struct KeyListEntry {
+    std::string key_text;    // list 103: name, tab, modifier suffix [, tab, more]
+    std::string text;        // list 105: the unescaped replacement text, or empty
+    std::uint32_t item_data;  // scan byte * 65536 + modifier index
+};
+
+// The entries of one section of config_file in file order; key names that
+// DECODE rejects are left out. selectors: the section is Selectors, whose
+// values name maps: the key text ends in a tab and "» [map]" and the text is
+// empty. A dead key whose follow-up map is loaded shows its dead-key text in
+// the key text and an empty text. Key names are cut to 9 characters.
+// REQUIRES: the hook library's maps are loaded (for the dead-key test).
+std::vector<KeyListEntry> ReadKeyListEntries(const char* config_file, const char* section,
+                                             bool selectors);
+
+}  // namespace zelta::app

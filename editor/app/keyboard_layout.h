@@ -1,0 +1,43 @@
+// The characters that the user's keyboard layout types, for naming keys.
+//
+// Built from the X server's keymap when there is a display, else from the
+// layout that the system or the environment names (XKB_DEFAULT_LAYOUT,
+// /etc/default/keyboard), through xkbcommon.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+struct xkb_context;
+struct xkb_keymap;
+
+namespace zelta::app {
+
+class KeyboardLayout {
+public:
+    ~KeyboardLayout();
+    KeyboardLayout(const KeyboardLayout&) = delete;
+    KeyboardLayout& operator=(const KeyboardLayout&) = delete;
+
+    // The layout of the X display named by DISPLAY; nullptr without one.
+    static std::unique_ptr<KeyboardLayout> FromDisplay();
+    // A layout by its XKB names ("de", "nodeadkeys"); nullptr when unknown.
+    static std::unique_ptr<KeyboardLayout> FromNames(const std::string& layout,
+                                                     const std::string& variant);
+    // The display's layout, else the one the system names; nullptr if none.
+    static std::unique_ptr<KeyboardLayout> FromSystem();
+
+    // The Windows-1252 byte, in upper case, that the key of Linux key code
+    // evdev types without modifiers in the first group; a dead key gives its
+    // accent. None for keys that type nothing or nothing Windows-1252 holds.
+    std::optional<unsigned char> Character(std::uint16_t evdev) const;
+
+private:
+    KeyboardLayout(xkb_context* context, xkb_keymap* keymap);
+    xkb_context* context_;
+    xkb_keymap* keymap_;
+};
+
+}  // namespace zelta::app

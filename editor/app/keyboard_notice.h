@@ -1,0 +1,16 @@
+// What the editor tells the user when the hook cannot reach the keyboard.
+#pragma once
+
+#include <string>
+
+namespace zelta::app {
+
+inline constexpr const char* kKeyboardNoticeCaption = "Keyboard not reachable";
+inline constexpr const char* kKeyboardNoticeButton = " I see ";
+
+// The message box text for the reason that ZeltaKeyboardError() gives (which
+// says what to do about it), cut at a word to the message box's 254
+// characters.
+std::string KeyboardNoticeText(const std::string& reason);
+
+}  // namespace zelta::app

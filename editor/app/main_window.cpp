@@ -1,0 +1,134 @@
+#include "editor/app/main_window.h"
+
+#include <QTimer>
+#include <cstdio>
+
+#include "editor/app/keyboard_notice.h"
+#include "editor/app/library_window.h"
+#include "editor/app/look_3d.h"
+#include "editor/app/switch_map.h"
+#include "editor/app/version.h"
+#include "editor/config/upgrade_legacy_layout.h"
+#include "editor/dialogs/message_box.h"
+#include "platform/ui/combo_box.h"
+#include "platform/ui/fonts.h"
+#include "platform/ui/list_box.h"
+#include "resources/templates.h"
+#include "zelta_keyboard.h"
+#include "zeltalib.h"
+
+namespace zelta::app {
+
+namespace {
+
+constexpr const char* kVersionMessage =
+    "Zelta.exe and zeltalib.dll have different version numbers.\r\n\r\n"
+    "Please install only one version and delete all the others.";
+constexpr const char* kTimerCaption = "Mirla could not create a timer.";
+constexpr const char* kTimerMessage =
+    "\r\nMap changes made by hotkeys will not be reflected by the interface.\r\n"
+    "(Maybe too many applications are running.)";
+
+// The character picker holds the characters 33 ("!") to 255.
+constexpr int kFirstPickerCharacter = 33;
+constexpr int kLastPickerCharacter = 255;
+
+// Converts the file before the template's dialog object exists, so that the
+// library's first load already sees the new layout.
+const ui::DialogTemplate& UpgradedTemplate(const std::string& config_path) {
+    config::UpgradeLegacyLayout(config_path.c_str());
+    return resources::Template("MAIN");
+}
+
+}  // namespace
+
+MainWindow::MainWindow(std::string config_path, std::optional<std::string> start_map,
+                       Look3D& look)
+    : ui::Dialog(UpgradedTemplate(config_path)),
+      config_path_(std::move(config_path)),
+      start_map_(std::move(start_map)),
+      look_(look) {
+    Route(main_ids::kMapList, [this](int code) { SelectFromMapList(code); });
+}
+
+MainWindow::~MainWindow() {
+    // Fonts and the help viewer need no release here; the hook does.
+    if (installed_) UNINSTALL();
+    library_window_.reset();
+}
+
+void MainWindow::SetupWindow() {
+    look_.SubclassDialog(this, kSubclassAll);
+    if (!CheckVersion()) return;
+    InstallHook();
+    SetupViews();
+}
+
+bool MainWindow::CheckVersion() {
+    if (GETZELTAVERSION() == kVersionStamp) return true;
+    dialogs::ShowMessageBox("Sorry", kVersionMessage, " We must stop now ");
+    stopped_ = true;
+    return false;
+}
+
+void MainWindow::InstallHook() {
+    library_window_ = std::make_unique<LibraryWindow>(Id());
+    INSTALL(library_window_->handle(), config_path_.c_str());
+    installed_ = true;
+    if (start_map_) SwitchMap(INDEXBYMAP(start_map_->c_str()));
+    start_map_.reset();
+    // Told once the window is up, so that the box has its owner on screen.
+    if (GETSTATUS(1) == 0) QTimer::singleShot(0, this, [this] { NoticeKeyboardProblem(); });
+}
+
+void MainWindow::NoticeKeyboardProblem() {
+    std::string reason = ZeltaKeyboardError();
+    std::fprintf(stderr, "zelta: keystrokes are not translated: %s\n",
+                 reason.empty() ? "the keyboard hook could not be installed" : reason.c_str());
+    dialogs::ShowMessageBox(kKeyboardNoticeCaption, KeyboardNoticeText(reason).c_str(),
+                            kKeyboardNoticeButton);
+}
+
+void MainWindow::SetupViews() {
+    settings_ = ReadEditorSettings(config_path_.c_str());
+    SetTopmost(settings_.on_top == 1);
+    BuildDisplayFonts(settings_.display_font, settings_.display_charset);
+    FillCharacterPicker();
+    RefreshView(0);
+    StartPollTimer();
+}
+
+void MainWindow::FillCharacterPicker() {
+    ui::ComboBox* picker = Combo(main_ids::kCharacterPicker);
+    for (int character = kFirstPickerCharacter; character <= kLastPickerCharacter; ++character) {
+        picker->Add(std::string(1, static_cast<char>(character)));
+    }
+}
+
+void MainWindow::StartPollTimer() {
+    if (SetTimer(main_ids::kPollTimer, main_ids::kPollMilliseconds)) return;
+    dialogs::ShowMessageBox(kTimerCaption, kTimerMessage, " It's bad");
+}
+
+void MainWindow::SetTopmost(bool on) { ui::Dialog::SetTopmost(on); }
+
+void MainWindow::BuildDisplayFonts(const std::string& face, int charset) {
+    large_font_ = ui::CreateFont(face, -18, charset);
+    small_font_ = ui::CreateFont(face, -14, charset);
+    SetItemFont(main_ids::kCharacterPicker, large_font_);
+    SetItemFont(main_ids::kTextEdit, small_font_);
+    SetItemFont(main_ids::kTextList, small_font_);
+    ui::ListBox* keys = List(main_ids::kKeyList);
+    ui::ListBox* texts = List(main_ids::kTextList);
+    if (keys->ItemHeight() > texts->ItemHeight()) {
+        texts->SetItemHeight(keys->ItemHeight());
+    } else {
+        keys->SetItemHeight(texts->ItemHeight());
+    }
+}
+
+void MainWindow::ShowFromSecondStart() { ShowWindow(ui::kSwShowNormal); }
+
+void MainWindow::Close() { EndDialog(0); }
+
+}  // namespace zelta::app

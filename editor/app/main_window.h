@@ -1,0 +1,121 @@
+// The editor's main window: the modeless dialog MAIN, class "ZELTAWINDOW".
+//
+// It owns the hook library's life in the editor: set-up checks the library's
+// version and installs the hook, destruction removes it. Its views (title,
+// map list, selector label, key lists) hold no state; RefreshView rebuilds
+// them from the library and the configuration file. A 250 ms timer polls the
+// library for map changes made by selector hotkeys in other programs; while
+// the window is active, or one of the editor's own dialogs is open, the
+// library is kept silent so that typing into the editor is never translated.
+//
+// Thread safety: GUI thread only.
+#pragma once
+
+#include <QFont>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "editor/app/editor_settings.h"
+#include "platform/ui/dialog.h"
+
+namespace zelta::ui {
+class ListBox;
+}
+
+namespace zelta::app {
+
+class LibraryWindow;
+class Look3D;
+
+// Ids of MAIN's controls and of its timer.
+namespace main_ids {
+inline constexpr int kMapList = 102;
+inline constexpr int kKeyList = 103;
+inline constexpr int kSelectorLabel = 104;
+inline constexpr int kTextList = 105;
+inline constexpr int kTextEdit = 205;
+inline constexpr int kCharacterPicker = 206;
+inline constexpr int kPollTimer = 69;
+inline constexpr unsigned kPollMilliseconds = 250;
+}  // namespace main_ids
+
+class MainWindow : public ui::Dialog {
+    Q_OBJECT
+
+public:
+    // Construction converts a configuration file of the legacy layout.
+    // start_map: the map to make current once the hook is installed.
+    // look: the 3-D look, which must outlive the window.
+    MainWindow(std::string config_path, std::optional<std::string> start_map, Look3D& look);
+    // Shutdown: removes the hook (UNINSTALL), which saves the current map.
+    ~MainWindow() override;
+
+    // The version check failed at set-up: the hook was not installed and the
+    // program must end.
+    bool Stopped() const { return stopped_; }
+
+    // Redraws a part of the window: 0 all (only the title while minimized),
+    // 1 title, 2 map list, 3 selector label, 4 key lists, 5 current key.
+    void RefreshView(int part);
+    // Fills list with the loaded maps, those beginning with "+" last, after
+    // "<off>" when with_off is set.
+    static void FillMapList(ui::ListBox& list, bool with_off);
+    // Puts the window into the topmost band or out of it.
+    void SetTopmost(bool on);
+    // (Re)creates the display fonts of the replacement texts and the
+    // character picker and evens out the key lists' row heights.
+    void BuildDisplayFonts(const std::string& face, int charset);
+
+    // Set while one of the editor's own modal dialogs is open.
+    void SetDialogOpen(bool open) { dialog_open_ = open; }
+    bool DialogOpen() const { return dialog_open_; }
+    bool PollBusy() const { return poll_busy_; }
+    const EditorSettings& Settings() const { return settings_; }
+    const std::string& ConfigPath() const { return config_path_; }
+
+public slots:
+    // A second start asked for the window: show it in its normal size.
+    void ShowFromSecondStart();
+
+protected:
+    void SetupWindow() override;
+    // The main window outlives Enter and Escape; only closing it ends it.
+    void Ok() override {}
+    void Cancel() override {}
+    void Close() override;
+    void Timer(int timer_id) override;
+    void Size(int size_type) override;
+    void Activate(int state, bool minimized) override;
+
+private:
+    bool CheckVersion();
+    void InstallHook();
+    void SetupViews();
+    void StartPollTimer();
+    void NoticeKeyboardProblem();
+    void FillCharacterPicker();
+    void SelectFromMapList(int code);
+    void PollStatus();
+
+    void RefreshTitle();
+    void RefreshMapList();
+    void RefreshSelectorLabel();
+    void RefreshKeyLists();
+    void FillKeyLists(const char* section, bool selectors);
+
+    std::string config_path_;
+    std::optional<std::string> start_map_;
+    Look3D& look_;
+    std::unique_ptr<LibraryWindow> library_window_;
+    EditorSettings settings_;
+    QFont large_font_;
+    QFont small_font_;
+    bool dialog_open_ = false;
+    bool poll_busy_ = false;
+    bool installed_ = false;
+    bool stopped_ = false;
+};
+
+}  // namespace zelta::app

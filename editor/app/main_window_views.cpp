@@ -1,0 +1,95 @@
+// The views of the main window: title, map list, selector label, key lists.
+#include <cstring>
+#include <string>
+
+#include "editor/app/key_list_entries.h"
+#include "editor/app/key_names.h"
+#include "editor/app/main_window.h"
+#include "editor/config/find_map_selector.h"
+#include "editor/config/schema.h"
+#include "platform/ui/list_box.h"
+#include "zeltalib.h"
+
+namespace zelta::app {
+
+namespace {
+
+constexpr const char* kNotAssigned = "<not assigned>";
+constexpr int kKeyListTabStops[] = {40, 70};
+
+bool IsDeadKeyMap(const char* name) { return name[0] == '+'; }
+
+}  // namespace
+
+void MainWindow::RefreshView(int part) {
+    switch (part) {
+        case 0:
+            RefreshTitle();
+            if (Minimized()) return;
+            RefreshMapList();
+            RefreshSelectorLabel();
+            RefreshKeyLists();
+            RefreshView(5);
+            return;
+        case 1: RefreshTitle(); return;
+        case 2: RefreshMapList(); return;
+        case 3: RefreshSelectorLabel(); return;
+        case 4: RefreshKeyLists(); return;
+        default: return;  // 5, the current key, comes with key editing
+    }
+}
+
+void MainWindow::RefreshTitle() {
+    std::uint8_t selected = GETSELECTED();
+    SetCaption(selected > 0 ? MAPBYINDEX(selected) : settings_.title_when_off);
+}
+
+void MainWindow::FillMapList(ui::ListBox& list, bool with_off) {
+    list.Reset();
+    if (with_off) list.Add(MAPBYINDEX(0));
+    std::uint8_t count = GETLOADEDMAPS();
+    for (bool dead_key_maps : {false, true}) {
+        for (unsigned index = 1; index <= count; ++index) {
+            const char* name = MAPBYINDEX(static_cast<std::uint8_t>(index));
+            if (IsDeadKeyMap(name) == dead_key_maps) list.Add(name);
+        }
+    }
+}
+
+void MainWindow::RefreshMapList() {
+    ui::ListBox& list = *List(main_ids::kMapList);
+    FillMapList(list, true);
+    list.SelectPrefix(0, MAPBYINDEX(GETSELECTED()));
+}
+
+void MainWindow::RefreshSelectorLabel() {
+    char key_code[config::kKeyCodeCapacity];
+    config::FindMapSelector(key_code, sizeof key_code, GETSELECTED(), config_path_.c_str());
+    std::string shown = key_code[0] == '\0' ? std::string() : KeyCodeDisplay(key_code);
+    // A hand-edited key that is no key code selects nothing.
+    SetItemText(main_ids::kSelectorLabel, shown.empty() ? kNotAssigned : shown);
+}
+
+void MainWindow::RefreshKeyLists() {
+    List(main_ids::kKeyList)->Reset();
+    List(main_ids::kTextList)->Reset();
+    List(main_ids::kKeyList)->SetTabStops(kKeyListTabStops);
+    FillKeyLists(config::kSectionSelectors, true);
+    if (std::uint8_t selected = GETSELECTED(); selected > 0) {
+        FillKeyLists(MAPBYINDEX(selected), false);
+    }
+}
+
+// The key list is sorted; the text list takes each text at the index where
+// the key list placed its key, so that row i of both describes one key.
+void MainWindow::FillKeyLists(const char* section, bool selectors) {
+    ui::ListBox* keys = List(main_ids::kKeyList);
+    ui::ListBox* texts = List(main_ids::kTextList);
+    for (const KeyListEntry& entry : ReadKeyListEntries(config_path_.c_str(), section, selectors)) {
+        int index = keys->Add(entry.key_text);
+        texts->Insert(index, entry.text);
+        keys->SetItemData(index, entry.item_data);
+    }
+}
+
+}  // namespace zelta::app
