@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "platform/profile/line_scan.h"
 #include "platform/profile/profile.h"
@@ -54,6 +55,15 @@ int ParseNumber(std::string_view text) {
     }
     long value = negative ? -magnitude : magnitude;
     return static_cast<int>(std::clamp(value, -32768L, 32767L));
+}
+
+std::vector<std::size_t> EntriesPerSection(const std::vector<ScannedLine>& lines) {
+    std::vector<std::size_t> counts;
+    for (const ScannedLine& line : lines) {
+        if (line.kind == LineKind::kSection) counts.push_back(0);
+        if (line.kind == LineKind::kEntry && !counts.empty()) ++counts.back();
+    }
+    return counts;
 }
 
 void AppendListed(std::string& list, std::string_view name) {
@@ -119,14 +129,19 @@ std::shared_ptr<const Snapshot> SnapshotBuilder::Build(std::string_view bytes, b
     auto snapshot = std::make_shared<Snapshot>();
     Snapshot& s = *snapshot;
     s.exists_ = exists;
+    std::vector<ScannedLine> lines = ScanLines(SkipByteOrderMark(bytes));
+    // Sized up front: growing them entry by entry costs more than the parse.
+    std::vector<std::size_t> entry_counts = EntriesPerSection(lines);
+    s.sections_.reserve(entry_counts.size());
     Snapshot::NamedSections* named = nullptr;  // of the section being read
     int number = 0;
-    for (const ScannedLine& line : ScanLines(SkipByteOrderMark(bytes))) {
+    for (const ScannedLine& line : lines) {
         ++number;
         switch (line.kind) {
             case LineKind::kSection: {
                 std::size_t index = s.sections_.size();
                 s.sections_.push_back({std::string(line.name), number, {}});
+                s.sections_.back().entries.reserve(entry_counts[index]);
                 auto [it, added] = s.named_by_name_.emplace(line.name, s.named_.size());
                 if (added) {
                     s.named_.push_back({index, {}, {}});
@@ -135,6 +150,7 @@ std::shared_ptr<const Snapshot> SnapshotBuilder::Build(std::string_view bytes, b
                     if (!line.name.empty()) AppendListed(s.section_list_, line.name);
                 }
                 named = &s.named_[it->second];
+                named->entries.reserve(named->entries.size() + entry_counts[index]);
                 break;
             }
             case LineKind::kEntry: {

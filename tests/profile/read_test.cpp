@@ -1,11 +1,14 @@
 // Reading values, numbers and listings through the profile functions.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ostream>
+#include <random>
 #include <string>
 #include <string_view>
 
 #include "platform/profile/profile.h"
+#include "platform/profile/snapshot_builder.h"
 #include "tests/profile/test_support.h"
 
 namespace zelta::profile {
@@ -252,6 +255,62 @@ TEST(Snapshot, MissingFileDoesNotExist) {
     EXPECT_TRUE(snapshot->sections().empty());
     EXPECT_FALSE(Open(folder.path().c_str())->exists()) << "a folder is no file";
     EXPECT_FALSE(Open("")->exists());
+}
+
+// Every read of every name a damaged file holds stays inside its buffer,
+// terminates it and reports what it copied.
+void ExpectSafeReads(const Snapshot& snapshot) {
+    for (int capacity : {1, 2, 3, 80, 6528}) {
+        std::string sections(static_cast<std::size_t>(capacity), '\x01');
+        int length = snapshot.ReadString(nullptr, nullptr, "", sections.data(), capacity);
+        ASSERT_GE(length, 0);
+        ASSERT_LT(length, capacity);
+        ASSERT_EQ(sections[static_cast<std::size_t>(length)], '\0');
+    }
+    std::string sections(1 << 20, '\0');
+    int length = snapshot.ReadString(nullptr, nullptr, "", sections.data(), 1 << 20);
+    for (int at = 0; at < length;) {
+        const char* section = sections.data() + at;
+        at += static_cast<int>(std::strlen(section)) + 1;
+        std::string keys(1 << 20, '\0');
+        int keys_length = snapshot.ReadString(section, nullptr, "", keys.data(), 1 << 20);
+        for (int k = 0; k < keys_length;) {
+            const char* key = keys.data() + k;
+            k += static_cast<int>(std::strlen(key)) + 1;
+            char value[80];
+            int copied = snapshot.ReadString(section, key, "", value, sizeof value);
+            ASSERT_LT(copied, 80);
+            ASSERT_EQ(value[copied], '\0');
+            snapshot.ReadInt(section, key, 0);
+        }
+    }
+}
+
+TEST(HostileFile, RandomBytesReadSafely) {
+    std::mt19937 random(7);
+    const std::string alphabet = "[]=;# \t\r\n\0aAzZ\x80\xFF";
+    for (int round = 0; round < 500; ++round) {
+        std::string bytes(random() % 600, '\0');
+        for (char& c : bytes) {
+            c = random() % 3 ? alphabet[random() % alphabet.size()] : static_cast<char>(random());
+        }
+        SCOPED_TRACE(::testing::PrintToString(bytes));
+        ExpectSafeReads(*SnapshotBuilder::Build(bytes, true));
+    }
+}
+
+TEST(HostileFile, HugeLinesAndNoLineBreaks) {
+    TempFolder folder;
+    std::string path = folder / "huge.ini";
+    std::string huge_value(8 << 20, 'v');
+    WriteBytes(path, "[S]\nk=" + huge_value + "\n" + std::string(1 << 20, '[') + "\n[S]\nj=1");
+    char out[80];
+    EXPECT_EQ(GetPrivateProfileString("S", "k", "", out, sizeof out, path.c_str()), 79);
+    EXPECT_EQ(GetPrivateProfileString("S", "j", "", out, sizeof out, path.c_str()), 1);
+    ExpectSafeReads(*Open(path.c_str()));
+    ASSERT_TRUE(WritePrivateProfileString("S", "k", "short", path.c_str()));
+    EXPECT_EQ(GetPrivateProfileString("S", "k", "", out, sizeof out, path.c_str()), 5);
+    EXPECT_EQ(GetPrivateProfileString("S", "j", "", out, sizeof out, path.c_str()), 1);
 }
 
 }  // namespace
