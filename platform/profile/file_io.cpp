@@ -120,19 +120,35 @@ FileRead ReadFile(const std::string& path) {
     return result;
 }
 
+namespace {
+
+bool LockExclusive(int fd) {
+    while (flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 FolderLock::FolderLock(const std::string& folder) {
-    fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) return;
-    while (flock(fd_, LOCK_EX) != 0) {
-        if (errno == EINTR) continue;
-        close(fd_);
-        fd_ = -1;
+    folder_fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd_ < 0) return;
+    if (LockExclusive(folder_fd_)) {
+        locked_ = true;
         return;
     }
+    // Network file systems lock through byte ranges, which a folder opened
+    // for reading cannot hold; every writer there fails alike and meets
+    // the others at this file instead.
+    lock_fd_ = open((folder + "/" + kLockFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    locked_ = lock_fd_ >= 0 && LockExclusive(lock_fd_);
 }
 
 FolderLock::~FolderLock() {
-    if (fd_ >= 0) close(fd_);  // closing the last descriptor releases the lock
+    // Closing the descriptor releases the lock.
+    if (lock_fd_ >= 0) close(lock_fd_);
+    if (folder_fd_ >= 0) close(folder_fd_);
 }
 
 bool ReplaceFile(const std::string& path, std::string_view bytes, const FileRead& old,

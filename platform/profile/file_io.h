@@ -42,18 +42,25 @@ FileRead ReadFile(const std::string& path);
 
 // An exclusive lock on a folder, held from construction to destruction.
 // Writers of every file in the folder take it, in this and other processes,
-// and threads of one process exclude each other as well.
+// and threads of one process exclude each other as well. Where the file
+// system cannot lock the folder itself, the lock is taken on the file
+// kLockFileName in it.
 class FolderLock {
   public:
+    static constexpr const char* kLockFileName = ".zelta-profile.lock";
+
     explicit FolderLock(const std::string& folder);
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
-    bool locked() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
+    bool locked() const { return locked_; }
+    // The open folder.
+    int fd() const { return folder_fd_; }
 
   private:
-    int fd_ = -1;
+    int folder_fd_ = -1;
+    int lock_fd_ = -1;
+    bool locked_ = false;
 };
 
 // Replaces the file at path with bytes: writes a new file beside it, gives it

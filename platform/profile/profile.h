@@ -27,7 +27,8 @@
 //
 // Writes are atomic and durable (a new file is written, flushed to disk and
 // renamed over the old one; the file's mode survives), and serialised between
-// processes with a lock, re-reading the file under it, so no update is lost.
+// processes and threads with a lock on the file's folder (flock), re-reading
+// the file under it, so no update is lost.
 // A path that is a symbolic link is followed: the file it points to is
 // replaced, the link stays.
 //
