@@ -35,12 +35,20 @@ std::string ComboBox::Text() const { return ToAnsi(currentText()); }
 
 int ComboBox::Add(std::string_view text) {
     ProgrammaticChange change(programmatic_);
-    return entries_.Add(text);
+    const bool none = currentIndex() < 0;
+    const int index = entries_.Add(text);
+    // Qt selects the first entry of an empty combo box; an added entry
+    // selects nothing.
+    if (none) setCurrentIndex(-1);
+    return index;
 }
 
 int ComboBox::Insert(int index, std::string_view text) {
     ProgrammaticChange change(programmatic_);
-    return entries_.Insert(index, text);
+    const bool none = currentIndex() < 0;
+    const int result = entries_.Insert(index, text);
+    if (none) setCurrentIndex(-1);
+    return result;
 }
 
 int ComboBox::Delete(int index) {
