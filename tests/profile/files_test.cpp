@@ -48,8 +48,8 @@ TEST(ResolvePath, WithoutHomeUsesAccountHome) {
     ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
     ScopedEnv home("HOME", nullptr);
     passwd* account = getpwuid(getuid());
-    ASSERT_NE(account, nullptr);
-    EXPECT_EQ(ResolvePath("a.ini"), std::string(account->pw_dir) + "/.config/zelta/a.ini");
+    std::string account_home = account != nullptr ? account->pw_dir : ".";  // none: work folder
+    EXPECT_EQ(ResolvePath("a.ini"), account_home + "/.config/zelta/a.ini");
 }
 
 TEST(ResolvePath, NameWithFolderStandsAsItIs) {
