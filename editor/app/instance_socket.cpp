@@ -1,6 +1,7 @@
 #include "editor/app/instance_socket.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <fcntl.h>
 #include <sys/file.h>
