@@ -6,6 +6,8 @@
 #include "hooklib/loader.h"
 #include "hooklib/translate.h"
 #include "platform/profile/profile.h"
+#include "zelta_keyboard.h"
+#include "zeltalib.h"
 
 namespace zelta::bench {
 namespace {
@@ -64,6 +66,21 @@ void BM_KeystrokeMiss(benchmark::State& s) {
     }
 }
 BENCHMARK(BM_KeystrokeMiss);
+
+// The same hit through the exported hook on the simulated keyboard: the
+// library's lock and the backend's calls included.
+void BM_ExportedHookHitLastEntry(benchmark::State& s) {
+    std::string text = "[MAPS]\nFull=\n";
+    FillSection(text, "Selectors", 7, "Full");
+    unsigned last = FillSection(text, "Full", 0, "x");
+    text += "[ZELTA]\nSelected=1\n";
+    ZeltaSelectKeyboard("sim");
+    INSTALL(0, WriteTempFile(text).c_str());
+    std::uint32_t data = 1u | (last << 16);
+    for (auto _ : s) benchmark::DoNotOptimize(KEYBOARDHOOK(0, 'X', data));
+    UNINSTALL();
+}
+BENCHMARK(BM_ExportedHookHitLastEntry);
 
 }  // namespace
 }  // namespace zelta::bench
