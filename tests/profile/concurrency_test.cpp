@@ -50,7 +50,7 @@ void ExpectWholeFile(const std::string& path, int round) {
 
 // The child writes without end and says when its first write is done; it
 // is killed at a different moment of a later write each round.
-TEST(Crash, KilledWriterLeavesOldOrNewFileNeverATornOne) {
+TEST(ProfileCrash, KilledWriterLeavesOldOrNewFileNeverATornOne) {
     TempFolder folder;
     std::string path = folder / "crash.ini";
     std::string initial = "[S]\n";
@@ -127,7 +127,7 @@ void ExpectEveryKey(const std::string& path) {
     EXPECT_EQ(keys, kWriters * kKeysEach + 1);
 }
 
-TEST(Concurrency, ProcessesWritingAtOnceLoseNoUpdate) {
+TEST(ProfileConcurrency, ProcessesWritingAtOnceLoseNoUpdate) {
     TempFolder folder;
     std::string path = folder / "shared.ini";
     WriteBytes(path, "[S]\nanchor=yes\n");
@@ -159,7 +159,7 @@ TEST(Concurrency, ProcessesWritingAtOnceLoseNoUpdate) {
     ExpectEveryKey(path);
 }
 
-TEST(Concurrency, ThreadsWritingAndReadingAtOnce) {
+TEST(ProfileConcurrency, ThreadsWritingAndReadingAtOnce) {
     TempFolder folder;
     std::string path = folder / "threads.ini";
     WriteBytes(path, "[S]\nanchor=yes\n");

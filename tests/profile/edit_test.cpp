@@ -38,9 +38,9 @@ void PrintTo(const WriteCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class WriteTest : public ::testing::TestWithParam<WriteCase> {};
+class ProfileWriteTest : public ::testing::TestWithParam<WriteCase> {};
 
-TEST_P(WriteTest, LeavesExactlyTheseBytes) {
+TEST_P(ProfileWriteTest, LeavesExactlyTheseBytes) {
     const WriteCase& c = GetParam();
     TempFolder folder;
     std::string path = folder / "write.ini";
@@ -59,7 +59,7 @@ TEST_P(WriteTest, LeavesExactlyTheseBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, WriteTest,
+    Cases, ProfileWriteTest,
     ::testing::Values(
         WriteCase{"CreatesFile", kNoFile, "S", "k", "v", "[S]\nk=v\n"},
         WriteCase{"NewKeyAfterLastKey", "[S]\na=1\n\n[T]\nb=2\n", "S", "c", "3",
@@ -130,11 +130,11 @@ void PrintTo(const RefusedCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class RefusedWriteTest : public ::testing::TestWithParam<RefusedCase> {};
+class ProfileRefusedWriteTest : public ::testing::TestWithParam<RefusedCase> {};
 
 // Texts that would not read back as written, or would smuggle in lines of
 // their own, fail and leave the file alone.
-TEST_P(RefusedWriteTest, FailsAndLeavesFile) {
+TEST_P(ProfileRefusedWriteTest, FailsAndLeavesFile) {
     const RefusedCase& c = GetParam();
     TempFolder folder;
     std::string path = folder / "refuse.ini";
@@ -145,7 +145,7 @@ TEST_P(RefusedWriteTest, FailsAndLeavesFile) {
     EXPECT_EQ(testing::ListFolder(folder.path()), "refuse.ini");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RefusedWriteTest,
+INSTANTIATE_TEST_SUITE_P(Cases, ProfileRefusedWriteTest,
                          ::testing::Values(RefusedCase{"NoSection", nullptr, "k", "v"},
                                            RefusedCase{"NoSectionNoKey", nullptr, nullptr, nullptr},
                                            RefusedCase{"EmptySection", " \t", "k", "v"},
@@ -162,12 +162,12 @@ INSTANTIATE_TEST_SUITE_P(Table, RefusedWriteTest,
                                            RefusedCase{"CarriageReturnInValue", "S", "k", "v\rw"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Write, NoFileNameFails) {
+TEST(ProfileWrite, NoFileNameFails) {
     EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", ""));
     EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", nullptr));
 }
 
-TEST(Write, SequenceBuildsTheConfigurationLayout) {
+TEST(ProfileWrite, SequenceBuildsTheConfigurationLayout) {
     TempFolder folder;
     std::string path = folder / "zelta.ini";
     const char* file = path.c_str();
@@ -268,7 +268,7 @@ std::string RandomFile(std::mt19937& random) {
 
 // Any change to any file does exactly what it says to what readers see,
 // keeps every line readers never see, and does nothing more when repeated.
-TEST(EditProperty, ChangesOnlyWhatItNames) {
+TEST(ProfileEditProperty, ChangesOnlyWhatItNames) {
     static const char* const kEditNames[] = {"a", "B", "s", "T", " maps ", "\xE9", "new"};
     static const char* const kValues[] = {"", "1", " v w ", "\xE9\x80", "a=b", "x;y"};
     std::mt19937 random(20261222);

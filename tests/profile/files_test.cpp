@@ -29,13 +29,13 @@ std::string Value(const char* section, const char* key, const std::string& file)
     return out;
 }
 
-TEST(ResolvePath, BareNameGoesToXdgConfigFolder) {
+TEST(ProfileResolvePath, BareNameGoesToXdgConfigFolder) {
     TempFolder folder;
     ScopedEnv xdg("XDG_CONFIG_HOME", folder.path().c_str());
     EXPECT_EQ(ResolvePath("ZELTA.INI"), folder / "zelta/ZELTA.INI");
 }
 
-TEST(ResolvePath, WithoutXdgUsesHomeConfig) {
+TEST(ProfileResolvePath, WithoutXdgUsesHomeConfig) {
     TempFolder folder;
     ScopedEnv home("HOME", folder.path().c_str());
     for (const char* xdg : {static_cast<const char*>(nullptr), "", "relative/dir"}) {
@@ -44,7 +44,7 @@ TEST(ResolvePath, WithoutXdgUsesHomeConfig) {
     }
 }
 
-TEST(ResolvePath, WithoutHomeUsesAccountHome) {
+TEST(ProfileResolvePath, WithoutHomeUsesAccountHome) {
     ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
     ScopedEnv home("HOME", nullptr);
     passwd* account = getpwuid(getuid());
@@ -52,7 +52,7 @@ TEST(ResolvePath, WithoutHomeUsesAccountHome) {
     EXPECT_EQ(ResolvePath("a.ini"), account_home + "/.config/zelta/a.ini");
 }
 
-TEST(ResolvePath, NameWithFolderStandsAsItIs) {
+TEST(ProfileResolvePath, NameWithFolderStandsAsItIs) {
     EXPECT_EQ(ResolvePath("/etc/x/ZELTA.INI"), "/etc/x/ZELTA.INI");
     EXPECT_EQ(ResolvePath("maps/export.key"), "maps/export.key");
     EXPECT_EQ(ResolvePath("./export.key"), "./export.key");
@@ -60,7 +60,7 @@ TEST(ResolvePath, NameWithFolderStandsAsItIs) {
     EXPECT_EQ(ResolvePath(nullptr), "");
 }
 
-TEST(ResolvePath, BareNameFindsFileInOtherLetterCase) {
+TEST(ProfileResolvePath, BareNameFindsFileInOtherLetterCase) {
     TempFolder folder;
     ScopedEnv xdg("XDG_CONFIG_HOME", folder.path().c_str());
     ASSERT_EQ(mkdir((folder / "zelta").c_str(), 0700), 0);
@@ -75,7 +75,7 @@ TEST(ResolvePath, BareNameFindsFileInOtherLetterCase) {
     EXPECT_EQ(ResolvePath("ZELTA.INI\xC4"), folder / "zelta/ZELTA.INI\xC4");
 }
 
-TEST(Write, BareNameCreatesPrivateFolderAndWritesExistingCaseVariant) {
+TEST(ProfileWrite, BareNameCreatesPrivateFolderAndWritesExistingCaseVariant) {
     TempFolder folder;
     ScopedEnv xdg("XDG_CONFIG_HOME", (folder / "config").c_str());
     ASSERT_TRUE(WritePrivateProfileString("S", "k", "1", "Zelta.ini"));
@@ -86,14 +86,14 @@ TEST(Write, BareNameCreatesPrivateFolderAndWritesExistingCaseVariant) {
     EXPECT_EQ(Value("s", "K", "zelta.INI"), "2");
 }
 
-TEST(Write, CreatesMissingFoldersOfAPath) {
+TEST(ProfileWrite, CreatesMissingFoldersOfAPath) {
     TempFolder folder;
     std::string path = folder / "a/b/c.key";
     ASSERT_TRUE(WritePrivateProfileString("MAPS", "m", "", path.c_str()));
     EXPECT_EQ(ReadBytes(path), "[MAPS]\nm=\n");
 }
 
-TEST(Write, KeepsModeOfTheFile) {
+TEST(ProfileWrite, KeepsModeOfTheFile) {
     TempFolder folder;
     std::string path = folder / "mode.ini";
     WriteBytes(path, "[S]\nk=1\n");
@@ -103,7 +103,7 @@ TEST(Write, KeepsModeOfTheFile) {
     EXPECT_EQ(ListFolder(folder.path()), "mode.ini") << "no temporary file left";
 }
 
-TEST(Write, ReplacesTheFileAndLeavesItAloneWhenNothingChanges) {
+TEST(ProfileWrite, ReplacesTheFileAndLeavesItAloneWhenNothingChanges) {
     TempFolder folder;
     std::string path = folder / "inode.ini";
     WriteBytes(path, "[S]\nk=1\n");
@@ -115,7 +115,7 @@ TEST(Write, ReplacesTheFileAndLeavesItAloneWhenNothingChanges) {
     EXPECT_NE(StatOf(path).st_ino, first) << "a new file renamed into place";
 }
 
-TEST(Write, FollowsSymbolicLinksAndKeepsThem) {
+TEST(ProfileWrite, FollowsSymbolicLinksAndKeepsThem) {
     TempFolder folder;
     ASSERT_EQ(mkdir((folder / "dotfiles").c_str(), 0755), 0);
     WriteBytes(folder / "dotfiles/real.ini", "[S]\nk=1\n");
@@ -135,7 +135,7 @@ TEST(Write, FollowsSymbolicLinksAndKeepsThem) {
     EXPECT_EQ(ReadBytes(folder / "dotfiles/later.ini"), "[S]\nk=3\n");
 }
 
-TEST(Write, LoopOfLinksFails) {
+TEST(ProfileWrite, LoopOfLinksFails) {
     TempFolder folder;
     ASSERT_EQ(symlink("b.ini", (folder / "a.ini").c_str()), 0);
     ASSERT_EQ(symlink("a.ini", (folder / "b.ini").c_str()), 0);
@@ -150,7 +150,7 @@ struct UnwritableCase {
 };
 
 // Places no write can succeed in, even as root.
-TEST(Write, UnwritablePlacesFailAndLeaveEverything) {
+TEST(ProfileWrite, UnwritablePlacesFailAndLeaveEverything) {
     TempFolder folder;
     WriteBytes(folder / "plain", "[S]\nk=1\n");
     ASSERT_EQ(mkdir((folder / "adir").c_str(), 0755), 0);
@@ -171,7 +171,7 @@ TEST(Write, UnwritablePlacesFailAndLeaveEverything) {
 }
 
 // A disk that fills up mid-write: the size limit makes write() fail.
-TEST(Write, FailedWriteLeavesOldFileAndNoTemporary) {
+TEST(ProfileWrite, FailedWriteLeavesOldFileAndNoTemporary) {
     TempFolder folder;
     std::string path = folder / "full.ini";
     const std::string before = "[S]\nk=" + std::string(100, 'x') + "\n";
@@ -191,7 +191,7 @@ TEST(Write, FailedWriteLeavesOldFileAndNoTemporary) {
     EXPECT_EQ(Value("S", "k", path), std::string(100, 'x'));
 }
 
-TEST(Cache, SeesSameSizeRewriteInTheSameInstant) {
+TEST(ProfileCache, SeesSameSizeRewriteInTheSameInstant) {
     TempFolder folder;
     std::string path = folder / "cache.ini";
     for (int round = 0; round < 20; ++round) {
@@ -201,7 +201,7 @@ TEST(Cache, SeesSameSizeRewriteInTheSameInstant) {
     }
 }
 
-TEST(Cache, SeesReplacementAndRemoval) {
+TEST(ProfileCache, SeesReplacementAndRemoval) {
     TempFolder folder;
     std::string path = folder / "cache.ini";
     WriteBytes(path, "[S]\nk=1\n");
@@ -214,7 +214,7 @@ TEST(Cache, SeesReplacementAndRemoval) {
     EXPECT_FALSE(Open(path.c_str())->exists());
 }
 
-TEST(Cache, SnapshotKeepsItsVersionAndReadsSeeWrites) {
+TEST(ProfileCache, SnapshotKeepsItsVersionAndReadsSeeWrites) {
     TempFolder folder;
     std::string path = folder / "pin.ini";
     ASSERT_TRUE(WritePrivateProfileString("S", "k", "old", path.c_str()));

@@ -32,9 +32,9 @@ void PrintTo(const ValueCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class ReadValueTest : public ::testing::TestWithParam<ValueCase> {};
+class ProfileReadValueTest : public ::testing::TestWithParam<ValueCase> {};
 
-TEST_P(ReadValueTest, ReadsWhatTheFileHolds) {
+TEST_P(ProfileReadValueTest, ReadsWhatTheFileHolds) {
     const ValueCase& c = GetParam();
     TempFolder folder;
     std::string path = folder / "read.ini";
@@ -47,7 +47,7 @@ TEST_P(ReadValueTest, ReadsWhatTheFileHolds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, ReadValueTest,
+    Cases, ProfileReadValueTest,
     ::testing::Values(
         ValueCase{"Plain", "[S]\nk=v\n", "S", "k", "v"},
         ValueCase{"NamesIgnoreCase", "[Maps]\nKey=v\n", "MAPS", "kEY", "v"},
@@ -83,7 +83,7 @@ struct CutCase {
     std::string expected;
 };
 
-TEST(ReadValue, CutsToCapacityMinusOne) {
+TEST(ProfileReadValue, CutsToCapacityMinusOne) {
     TempFolder folder;
     std::string path = folder / "cut.ini";
     WriteBytes(path, "[S]\nk=abcdef\n");
@@ -100,7 +100,7 @@ TEST(ReadValue, CutsToCapacityMinusOne) {
     }
 }
 
-TEST(ReadValue, NullDefaultAndMissingFileGiveEmptyOrDefault) {
+TEST(ProfileReadValue, NullDefaultAndMissingFileGiveEmptyOrDefault) {
     TempFolder folder;
     std::string missing = folder / "missing.ini";
     char out[16] = "junk";
@@ -121,7 +121,7 @@ struct ListCase {
 };
 
 // Keys "ab" and "cd": the full listing is "ab\0cd\0\0", seven bytes.
-TEST(ListKeys, CutsToCapacityLikeTheListingContract) {
+TEST(ProfileListKeys, CutsToCapacityLikeTheListingContract) {
     TempFolder folder;
     std::string path = folder / "list.ini";
     WriteBytes(path, "[S]\nab=1\ncd=2\n");
@@ -150,9 +150,9 @@ void PrintTo(const ListingCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class ListingTest : public ::testing::TestWithParam<ListingCase> {};
+class ProfileListingTest : public ::testing::TestWithParam<ListingCase> {};
 
-TEST_P(ListingTest, ListsInFileOrder) {
+TEST_P(ProfileListingTest, ListsInFileOrder) {
     const ListingCase& c = GetParam();
     TempFolder folder;
     std::string path = folder / "list.ini";
@@ -168,7 +168,7 @@ TEST_P(ListingTest, ListsInFileOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, ListingTest,
+    Cases, ProfileListingTest,
     ::testing::Values(
         ListingCase{"FileOrder", "[MAPS]\nWork=\nhome=\nA=\n", "maps", "Work\0home\0A\0"s},
         ListingCase{"MissingSection", "[MAPS]\nWork=\n", "Other", ""},
@@ -192,9 +192,9 @@ void PrintTo(const IntCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class ReadIntTest : public ::testing::TestWithParam<IntCase> {};
+class ProfileReadIntTest : public ::testing::TestWithParam<IntCase> {};
 
-TEST_P(ReadIntTest, ReadsSigned16BitDecimal) {
+TEST_P(ProfileReadIntTest, ReadsSigned16BitDecimal) {
     const IntCase& c = GetParam();
     TempFolder folder;
     std::string path = folder / "int.ini";
@@ -203,7 +203,7 @@ TEST_P(ReadIntTest, ReadsSigned16BitDecimal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, ReadIntTest,
+    Cases, ProfileReadIntTest,
     ::testing::Values(IntCase{"Plain", "k=3", 3}, IntCase{"RightAligned", "k= 3", 3},
                       IntCase{"TabAndSpaces", "k=\t  42", 42}, IntCase{"Negative", "k=-12", -12},
                       IntCase{"Plus", "k=+7", 7}, IntCase{"StopsAtOtherCharacter", "k=12abc", 12},
@@ -218,14 +218,14 @@ INSTANTIATE_TEST_SUITE_P(
                       IntCase{"MissingKey", "j=5", -7}, IntCase{"KeyCaseIgnored", "K=5", 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ReadInt, MissingFileGivesDefault) {
+TEST(ProfileReadInt, MissingFileGivesDefault) {
     TempFolder folder;
     EXPECT_EQ(GetPrivateProfileInt("ZELTA", "ShowWindow", 2, (folder / "none.ini").c_str()), 2);
     EXPECT_EQ(GetPrivateProfileInt("ZELTA", nullptr, 2, (folder / "none.ini").c_str()), 2);
     EXPECT_EQ(GetPrivateProfileInt(nullptr, "x", 2, (folder / "none.ini").c_str()), 2);
 }
 
-TEST(Snapshot, KeepsLineNumbersAndUnparsedLines) {
+TEST(ProfileSnapshot, KeepsLineNumbersAndUnparsedLines) {
     TempFolder folder;
     std::string path = folder / "snap.ini";
     WriteBytes(path, "stray=1\n; note\n[S]\r\n\r\nk = v\r\njunk\r\n[T]\r\nj=w");
@@ -248,7 +248,7 @@ TEST(Snapshot, KeepsLineNumbersAndUnparsedLines) {
     EXPECT_EQ(snapshot->ReadInt("S", "k", 9), 0);
 }
 
-TEST(Snapshot, MissingFileDoesNotExist) {
+TEST(ProfileSnapshot, MissingFileDoesNotExist) {
     TempFolder folder;
     std::shared_ptr<const Snapshot> snapshot = Open((folder / "none.ini").c_str());
     EXPECT_FALSE(snapshot->exists());
@@ -286,7 +286,7 @@ void ExpectSafeReads(const Snapshot& snapshot) {
     }
 }
 
-TEST(HostileFile, RandomBytesReadSafely) {
+TEST(ProfileHostileFile, RandomBytesReadSafely) {
     std::mt19937 random(7);
     const std::string alphabet = "[]=;# \t\r\n\0aAzZ\x80\xFF";
     for (int round = 0; round < 500; ++round) {
@@ -299,7 +299,7 @@ TEST(HostileFile, RandomBytesReadSafely) {
     }
 }
 
-TEST(HostileFile, HugeLinesAndNoLineBreaks) {
+TEST(ProfileHostileFile, HugeLinesAndNoLineBreaks) {
     TempFolder folder;
     std::string path = folder / "huge.ini";
     std::string huge_value(8 << 20, 'v');
