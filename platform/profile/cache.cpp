@@ -16,8 +16,8 @@ constexpr std::size_t kMaxFiles = 64;
 struct CachedFile {
     FileId id;
     std::shared_ptr<const std::string> bytes;
-    std::shared_ptr<const Snapshot> snapshot;
-    bool settled = false;  // id alone proves the copy current
+    std::shared_ptr<const Snapshot> snapshot;  // null until a reader needs it
+    bool settled = false;                      // id alone proves the copy current
     std::uint64_t last_use = 0;
 };
 
@@ -49,42 +49,47 @@ std::shared_ptr<const Snapshot> Cache::Current(const std::string& path) {
         Forget(path);
         return MissingFileSnapshot();
     }
-    CachedFile candidate;
+    CachedFile known;  // what the cache holds for this very id, if anything
     {
         std::lock_guard<std::mutex> lock(mutex_);
         auto it = files_.find(path);
         if (it != files_.end() && it->second.id == *id) {
             it->second.last_use = ++clock_;
-            if (it->second.settled) return it->second.snapshot;
-            candidate = it->second;
+            if (it->second.settled && it->second.snapshot) return it->second.snapshot;
+            known = it->second;
         }
     }
-    FileRead read = ReadFile(path);
-    if (read.status != ReadStatus::kRead) {
-        Forget(path);
-        return MissingFileSnapshot();
-    }
     CachedFile fresh;
-    fresh.id = read.id;
-    fresh.settled = Settled(path, read.id, read_start);
-    if (candidate.snapshot && candidate.id == read.id && *candidate.bytes == read.bytes) {
-        fresh.bytes = std::move(candidate.bytes);
-        fresh.snapshot = std::move(candidate.snapshot);
+    if (known.bytes && known.settled) {
+        fresh = std::move(known);  // current; only its parse is still to do
     } else {
-        fresh.snapshot = SnapshotBuilder::Build(read.bytes, true);
-        fresh.bytes = std::make_shared<const std::string>(std::move(read.bytes));
+        FileRead read = ReadFile(path);
+        if (read.status != ReadStatus::kRead) {
+            Forget(path);
+            return MissingFileSnapshot();
+        }
+        fresh.id = read.id;
+        fresh.settled = Settled(path, read.id, read_start);
+        if (known.bytes && known.id == read.id && *known.bytes == read.bytes) {
+            fresh.bytes = std::move(known.bytes);
+            fresh.snapshot = std::move(known.snapshot);
+        } else {
+            fresh.bytes = std::make_shared<const std::string>(std::move(read.bytes));
+        }
     }
+    if (!fresh.snapshot) fresh.snapshot = SnapshotBuilder::Build(*fresh.bytes, true);
     std::shared_ptr<const Snapshot> result = fresh.snapshot;
     Store(path, std::move(fresh));
     return result;
 }
 
+// The bytes only: a burst of writes is not parsed after each one, the next
+// read parses once.
 void Cache::Remember(const std::string& path, const FileId& id, std::string bytes,
                      std::int64_t read_start) {
     CachedFile file;
     file.id = id;
     file.settled = Settled(path, id, read_start);
-    file.snapshot = SnapshotBuilder::Build(bytes, true);
     file.bytes = std::make_shared<const std::string>(std::move(bytes));
     Store(path, std::move(file));
 }

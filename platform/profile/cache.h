@@ -23,8 +23,9 @@ namespace zelta::profile {
 // A file that is missing or cannot be read gives MissingFileSnapshot().
 std::shared_ptr<const Snapshot> CurrentSnapshot(const std::string& path);
 
-// Records what a writer just put at path, so that the next read need not
-// parse it again. read_start: NowNs() taken before the file was looked at.
+// Records what a writer just put at path, in place of the copy it replaced;
+// it is parsed when a reader first needs it. read_start: NowNs() taken
+// before the writer read the file.
 void RememberSnapshot(const std::string& path, const FileId& id, std::string bytes,
                       std::int64_t read_start);
 
