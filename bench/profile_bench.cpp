@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -42,14 +44,24 @@ std::string ConfigurationText() {
     return text;
 }
 
-// A file written once per run. Reads through the cache take the fast path
-// only once the file's change time lies far enough in the past, so the
-// setup waits for that.
+// A file written once per run, in a folder removed at exit. Reads through
+// the cache take the fast path only once the file's change time lies far
+// enough in the past, so the setup waits for that.
+std::string& BenchFolder() {
+    static std::string folder;
+    return folder;
+}
+
+void RemoveBenchFolder() {
+    std::filesystem::remove_all(BenchFolder());
+}
+
 const std::string& SettledFile() {
     static const std::string path = [] {
         char folder[] = "/tmp/zelta-bench-XXXXXX";
-        std::string made = mkdtemp(folder);
-        std::string file = made + "/zelta.ini";
+        BenchFolder() = mkdtemp(folder);
+        std::atexit(RemoveBenchFolder);
+        std::string file = BenchFolder() + "/zelta.ini";
         std::ofstream(file, std::ios::binary) << ConfigurationText();
         std::this_thread::sleep_for(std::chrono::milliseconds(2100));
         return file;
