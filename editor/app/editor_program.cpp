@@ -73,10 +73,9 @@ int RunMainWindow(ui::Application& application, const CommandLine& line, Look3D&
     window.setWindowIcon(ui::LoadIcon("MAIN"));
     window.Create();
     if (window.Stopped()) return 0;
-    QObject::connect(&instance, &InstanceSocket::showRequested, &window,
-                     &MainWindow::ShowFromSecondStart);
-    TerminationSignals signals;
-    QObject::connect(&signals, &TerminationSignals::terminationRequested, &window,
+    instance.SetShowHandler([&window] { return window.ShowFromSecondStart(); });
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,
                      [&window] { window.EndDialog(0); });
     window.ShowWindow(profile::GetPrivateProfileInt(config::kSectionSettings,
                                                     config::kKeyShowWindow,
@@ -115,7 +114,7 @@ int RunEditor(int argc, char** argv) {
     CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     int exit_code = 0;
     if (AnswerWithoutWindow(line, &exit_code)) return exit_code;
-    config::SetWriteFailureReporter([](const char*) { dialogs::ReportWriteFailure(); });
+    config::SetWriteFailureReporter([](const char*) { ReportWriteFailure(); });
     Look3D look(line.use_3d);
     ui::Application application(argc, argv);
     application.setWindowIcon(ui::LoadIcon("MAIN"));

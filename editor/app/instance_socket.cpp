@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kTimeoutMs = 3000;
 constexpr const char* kShowRequest = "show\n";
-constexpr const char* kShownAnswer = "shown\n";
 
 // Holds an exclusive lock on a file for as long as it lives.
 class FileLock {
@@ -135,8 +134,8 @@ void InstanceSocket::AcceptConnections() {
 void InstanceSocket::Answer(QLocalSocket* connection) {
     while (connection->canReadLine()) {
         if (connection->readLine() != kShowRequest) continue;
-        emit showRequested();
-        connection->write(kShownAnswer);
+        QString answer = show_handler_ ? show_handler_() : QStringLiteral("shown");
+        connection->write(answer.toUtf8() + '\n');
         connection->flush();
     }
 }

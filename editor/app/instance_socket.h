@@ -14,6 +14,7 @@
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace zelta::app {
@@ -43,9 +44,11 @@ public:
 
     QString socketPath() const;
 
-signals:
-    // A later start asked for the window; handlers run before the answer.
-    void showRequested();
+    // Runs when a later start asks for the window; what it returns is the
+    // answer that start prints (a word on the window's state). Without a
+    // handler the answer is "shown".
+    using ShowHandler = std::function<QString()>;
+    void SetShowHandler(ShowHandler handler) { show_handler_ = std::move(handler); }
 
 private:
     void AcceptConnections();
@@ -55,6 +58,7 @@ private:
 
     QString folder_;
     std::unique_ptr<QLocalServer> server_;
+    ShowHandler show_handler_;
 };
 
 }  // namespace zelta::app

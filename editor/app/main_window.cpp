@@ -66,7 +66,7 @@ void MainWindow::SetupWindow() {
 
 bool MainWindow::CheckVersion() {
     if (GETZELTAVERSION() == kVersionStamp) return true;
-    dialogs::ShowMessageBox("Sorry", kVersionMessage, " We must stop now ");
+    ShowMessageBox("Sorry", kVersionMessage, " We must stop now ");
     stopped_ = true;
     return false;
 }
@@ -85,7 +85,7 @@ void MainWindow::NoticeKeyboardProblem() {
     std::string reason = ZeltaKeyboardError();
     std::fprintf(stderr, "zelta: keystrokes are not translated: %s\n",
                  reason.empty() ? "the keyboard hook could not be installed" : reason.c_str());
-    dialogs::ShowMessageBox(kKeyboardNoticeCaption, KeyboardNoticeText(reason).c_str(),
+    ShowMessageBox(kKeyboardNoticeCaption, KeyboardNoticeText(reason).c_str(),
                             kKeyboardNoticeButton);
 }
 
@@ -107,7 +107,7 @@ void MainWindow::FillCharacterPicker() {
 
 void MainWindow::StartPollTimer() {
     if (SetTimer(main_ids::kPollTimer, main_ids::kPollMilliseconds)) return;
-    dialogs::ShowMessageBox(kTimerCaption, kTimerMessage, " It's bad");
+    ShowMessageBox(kTimerCaption, kTimerMessage, " It's bad");
 }
 
 void MainWindow::SetTopmost(bool on) { ui::Dialog::SetTopmost(on); }
@@ -127,7 +127,11 @@ void MainWindow::BuildDisplayFonts(const std::string& face, int charset) {
     }
 }
 
-void MainWindow::ShowFromSecondStart() { ShowWindow(ui::kSwShowNormal); }
+QString MainWindow::ShowFromSecondStart() {
+    ShowWindow(ui::kSwShowNormal);
+    if (!isVisible()) return QStringLiteral("hidden");
+    return Minimized() ? QStringLiteral("minimized") : QStringLiteral("normal");
+}
 
 void MainWindow::Close() { EndDialog(0); }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QFont>
+#include <QString>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -75,9 +76,9 @@ public:
     const EditorSettings& Settings() const { return settings_; }
     const std::string& ConfigPath() const { return config_path_; }
 
-public slots:
-    // A second start asked for the window: show it in its normal size.
-    void ShowFromSecondStart();
+    // A second start asked for the window: shows it in its normal size and
+    // returns "normal" when it now is, else what it is.
+    QString ShowFromSecondStart();
 
 protected:
     void SetupWindow() override;

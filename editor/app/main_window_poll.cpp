@@ -22,7 +22,7 @@ void MainWindow::PollStatus() {
     if (settings_.do_beep != 0) ui::MessageBeep(ui::kBeepDefault);
     if (settings_.message_show_time != 0) {
         std::string name = MAPBYINDEX(GETSELECTED());
-        dialogs::ShowInfoBox(name.c_str(), static_cast<std::uint16_t>(settings_.message_show_time));
+        ShowInfoBox(name.c_str(), static_cast<std::uint16_t>(settings_.message_show_time));
     }
     RefreshView(0);
     poll_busy_ = false;

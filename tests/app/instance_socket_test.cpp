@@ -75,10 +75,13 @@ TEST_F(InstanceSocketTest, SecondStartAsksTheFirstToShow) {
     QString detail;
     ASSERT_EQ(first.Claim(&detail), InstanceSocket::Role::kFirst);
     int shown = 0;
-    QObject::connect(&first, &InstanceSocket::showRequested, [&] { ++shown; });
+    first.SetShowHandler([&] {
+        ++shown;
+        return QStringLiteral("normal");
+    });
     EXPECT_EQ(ClaimFromAnotherThread(instance_folder_, &detail), InstanceSocket::Role::kSecond);
     EXPECT_EQ(shown, 1);
-    EXPECT_EQ(detail, "shown");
+    EXPECT_EQ(detail, "normal");
 }
 
 // A copy that died leaves its socket file; nobody answers on it.
@@ -115,7 +118,10 @@ TEST_F(InstanceSocketTest, AnotherUserCannotReachIt) {
     // stand in the way.
     ::chmod(QFile::encodeName(instance_folder_).constData(), 0755);
     int shown = 0;
-    QObject::connect(&first, &InstanceSocket::showRequested, [&] { ++shown; });
+    first.SetShowHandler([&] {
+        ++shown;
+        return QString();
+    });
     std::string path = first.socketPath().toStdString();
     pid_t child = ::fork();
     if (child == 0) {
