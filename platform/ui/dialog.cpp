@@ -13,6 +13,7 @@
 #include "platform/ui/control_factory.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/fonts.h"
+#include "platform/ui/input_blocker.h"
 #include "platform/ui/list_box.h"
 #include "platform/ui/push_button.h"
 #include "platform/ui/static_text.h"
@@ -85,9 +86,25 @@ int Dialog::Execute() {
     running_ = true;
     ended_ = false;
     Create();
-    if (!ended_) exec();
+    if (!ended_) {
+        if (testAttribute(Qt::WA_ShowWithoutActivating))
+            RunQuietly();
+        else
+            exec();
+    }
     running_ = false;
     return end_code_;
+}
+
+void Dialog::RunQuietly() {
+    // A modal window of Qt's own is activated when shown; this run blocks the
+    // other windows' input itself instead.
+    InputBlocker blocker(this);
+    QEventLoop loop;
+    quiet_loop_ = &loop;
+    show();
+    loop.exec(QEventLoop::DialogExec);
+    quiet_loop_ = nullptr;
 }
 
 void Dialog::EndDialog(int code) {
@@ -96,6 +113,7 @@ void Dialog::EndDialog(int code) {
     ending_ = true;
     QDialog::done(code);
     ending_ = false;
+    if (quiet_loop_ != nullptr) quiet_loop_->exit();
     if (!running_) emit Ended(code);
 }
 

@@ -29,6 +29,7 @@
 
 #include <QBasicTimer>
 #include <QDialog>
+#include <QEventLoop>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -78,7 +79,10 @@ public:
     bool Created() const { return created_; }
     // Modal run: Create(), show, run a nested message loop until EndDialog;
     // returns the end code. EndDialog in SetupWindow() ends it before the
-    // window is shown.
+    // window is shown. While it runs, the program's other windows take no
+    // input. A dialog that sets Qt::WA_ShowWithoutActivating in SetupWindow
+    // is shown without taking the keyboard from the active window, which
+    // keeps it.
     int Execute();
     // Ends a modal run with code; hides a modeless dialog and emits Ended.
     void EndDialog(int code);
@@ -198,6 +202,7 @@ protected:
     void accept() override;
 
 private:
+    void RunQuietly();
     void BuildWindow();
     void AddControl(Control* control);
     void ChildNotify(int id, int code);
@@ -212,6 +217,7 @@ private:
     bool ending_ = false;   // inside EndDialog: the close that Qt sends is ours
     bool running_ = false;  // inside Execute
     bool ended_ = false;    // EndDialog ran during this run
+    QEventLoop* quiet_loop_ = nullptr;  // the loop of a run without activation
     int end_code_ = 0;
     std::vector<Control*> controls_;
     std::map<int, Handler> routes_;
