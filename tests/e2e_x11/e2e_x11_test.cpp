@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 // clang-format off
 #include <X11/XKBlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
 // clang-format on
 #include <stdlib.h>
@@ -27,9 +28,10 @@ constexpr unsigned kEsc = 1, kQ = 16, kW = 17, kE = 18, kT = 20, kLeftBrace = 26
                    kLeftCtrl = 29, kA = 30, kS = 31, kD = 32, kH = 35, kLeftShift = 42, kX = 45,
                    kLeftAlt = 56, kCapsLock = 58, kF1 = 59, kF2 = 60, kF12 = 88, kRightAlt = 100;
 
-// A 79-character text of letters, digits, punctuation and spaces.
+// A 79-character text of letters, digits and punctuation: the longest a map
+// can hold (spaces would count twice in the file, as "\\s").
 const std::string kLongText =
-    "The quick brown fox jumps over the lazy dog; THE QUICK BROWN FOX 0123456789 !?.";
+    "The-quick-brown-fox-jumps-over-the-lazy-dog;THE_QUICK_BROWN_FOX:0123456789!?.,/";
 
 std::string Escaped(const std::string& text) {
     std::string out;
@@ -119,7 +121,7 @@ class X11EndToEnd : public ::testing::Test {
             std::vector<std::string>{"DISPLAY=" + server_.display()});
         ASSERT_TRUE(mirla_->started());
         std::string err = mirla_->WaitForStderr("translating");
-        ASSERT_NE(err.find("translating"), std::string::npos) << err;
+        ASSERT_NE(err.find("translating"), std::string::npos) << "stderr: " << err;
         bool ready = false;
         for (int attempt = 0; attempt < 100 && !ready; ++attempt) {
             keyboard_->Tap(kF12);
@@ -153,7 +155,7 @@ class X11EndToEnd : public ::testing::Test {
 };
 
 TEST_F(X11EndToEnd, MappedKeyWithEachModifierSet) {
-    StartMirla();
+    ASSERT_NO_FATAL_FAILURE(StartMirla());
     struct Case {
         std::vector<unsigned> held;
         const char* text;
@@ -187,7 +189,7 @@ TEST_F(X11EndToEnd, MappedKeyWithEachModifierSet) {
 }
 
 TEST_F(X11EndToEnd, CapsLockCountsAsShift) {
-    StartMirla();
+    ASSERT_NO_FATAL_FAILURE(StartMirla());
     keyboard_->Tap(kCapsLock);
     ASSERT_NE(keyboard_->LockedModifiers() & LockMask, 0u);
     keyboard_->Tap(kQ);
@@ -209,6 +211,233 @@ TEST_F(X11EndToEnd, CapsLockCountsAsShift) {
     EXPECT_NE(keyboard_->LockedModifiers() & LockMask, 0u);
     keyboard_->Tap(kCapsLock);
     EXPECT_EQ(keyboard_->LockedModifiers() & LockMask, 0u);
+}
+
+}  // namespace
+}  // namespace zelta::e2e
+
+namespace zelta::e2e {
+namespace {
+
+std::vector<unsigned long> PressedKeysyms(const Recorder& recorder) {
+    std::vector<unsigned long> keysyms;
+    for (const KeyRecord& record : recorder.records()) {
+        if (record.press) keysyms.push_back(record.keysym);
+    }
+    return keysyms;
+}
+
+TEST_F(X11EndToEnd, CharactersTheLayoutLacks) {
+    ASSERT_NO_FATAL_FAILURE(StartMirla());
+    keyboard_->Tap(kW);
+    EXPECT_EQ(Typed(4), "\u00e9\u20ac\u00df\u00bf");  // é € ß ¿
+    recorder_->Clear();
+    // Once bound, they type again without a new change of the mapping.
+    keyboard_->Tap(kW);
+    EXPECT_EQ(Typed(4), "\u00e9\u20ac\u00df\u00bf");
+}
+
+TEST_F(X11EndToEnd, ControlBytesTypeTheirKeysAndOthersAreSkipped) {
+    ASSERT_NO_FATAL_FAILURE(StartMirla());
+    keyboard_->Tap(kH);
+    EXPECT_EQ(Typed(8), "abcdefgh");
+    const std::vector<unsigned long> expected = {'a',       XK_BackSpace, 'b',       XK_Tab, 'c',
+                                                 XK_Return, 'd',          XK_Escape, 'e',    'f',
+                                                 'g',       XK_Return,    'h'};
+    EXPECT_EQ(PressedKeysyms(*recorder_), expected);
+}
+
+TEST_F(X11EndToEnd, TextOf79Characters) {
+    ASSERT_NO_FATAL_FAILURE(StartMirla());
+    ASSERT_EQ(kLongText.size(), 79u);
+    keyboard_->Tap(kS);
+    EXPECT_EQ(Typed(79), kLongText);
+}
+
+TEST_F(X11EndToEnd, WhatMirlaTypesIsNotTranslatedAgain) {
+    ASSERT_NO_FATAL_FAILURE(StartMirla());
+    keyboard_->Tap(kA);  // A types "x"; X alone would type "y"
+    EXPECT_EQ(Typed(1), "x");
+    recorder_->Clear();
+    keyboard_->Tap(kX);
+    EXPECT_EQ(Typed(1), "y");
+}
+
+TEST_F(X11EndToEnd, UnmappedKeysPassUnchanged) {
+    ASSERT_NO_FATAL_FAILURE(StartMirla());
+    keyboard_->Tap(kT);
+    keyboard_->Press(kLeftShift);
+    keyboard_->Tap(kT);
+    keyboard_->Release(kLeftShift);
+    EXPECT_EQ(Typed(2), "tT");
+    EXPECT_TRUE(Received(kT, true));
+    EXPECT_TRUE(Received(kT, false));
+    for (const KeyRecord& record : recorder_->records()) EXPECT_FALSE(record.synthetic);
+}
+
+TEST_F(X11EndToEnd, KeysTheHookAlwaysPassesAreNotTranslated) {
+    ASSERT_NO_FATAL_FAILURE(StartMirla());
+    keyboard_->Tap(kEnter);  // mapped to "never", but Return always passes
+    recorder_->Collect(200ms);
+    EXPECT_EQ(recorder_->text(), "");
+    EXPECT_TRUE(Received(kEnter, true));
+    EXPECT_TRUE(Received(kEnter, false));
+}
+
+TEST_F(X11EndToEnd, SelectorSwitchesMapsAndPrintsTheName) {
+    ASSERT_NO_FATAL_FAILURE(StartMirla());
+    keyboard_->Tap(kF1);
+    std::string line;
+    ASSERT_TRUE(mirla_->ReadLine(line));
+    EXPECT_EQ(line, "Second");
+    keyboard_->Tap(kQ);
+    EXPECT_EQ(Typed(6), "second");
+    recorder_->Clear();
+    keyboard_->Tap(kF2);
+    ASSERT_TRUE(mirla_->ReadLine(line));
+    EXPECT_EQ(line, "Main");
+    keyboard_->Tap(kQ);
+    EXPECT_EQ(Typed(2), "qn");
+    // The selector keys themselves never reach the window.
+    EXPECT_FALSE(Received(kF1, true));
+    EXPECT_FALSE(Received(kF1, false));
+    EXPECT_FALSE(Received(kF2, true));
+}
+
+TEST_F(X11EndToEnd, DeadKeyAcute) {
+    ASSERT_NO_FATAL_FAILURE(StartMirla());
+    struct Case {
+        unsigned follow_up;
+        const char* text;
+    };
+    const Case cases[] = {
+        {kE, "\u00e9"},  // found in the dead key's map
+        {kT, "^t"},      // not there, not in the current map: default text, then T passes
+        {kA, "^x"},      // not there, in the current map: default text, then its text
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        recorder_->Clear();
+        keyboard_->Tap(kLeftBrace);
+        recorder_->Collect(150ms);  // a person's pause between the two keys
+        EXPECT_EQ(recorder_->text(), "");
+        keyboard_->Tap(c.follow_up);
+        std::string expected = c.text;
+        EXPECT_EQ(Typed(expected == "\u00e9" ? 1 : 2), expected);
+        EXPECT_FALSE(Received(kLeftBrace, true));
+        EXPECT_FALSE(Received(kLeftBrace, false));
+    }
+}
+
+TEST_F(X11EndToEnd, AutoRepeatTypesTheTextAgain) {
+    XkbSetAutoRepeatRate(keyboard_->display(), XkbUseCoreKbd, 150, 40);
+    XSync(keyboard_->display(), False);
+    ASSERT_NO_FATAL_FAILURE(StartMirla());
+    keyboard_->Press(kA);
+    recorder_->Collect(600ms);
+    keyboard_->Release(kA);
+    std::string typed = Typed(3);
+    EXPECT_GE(typed.size(), 3u);
+    EXPECT_EQ(typed.find_first_not_of('x'), std::string::npos) << typed;
+    EXPECT_FALSE(Received(kA, true));
+
+    // A key that passes repeats as it always does.
+    recorder_->Clear();
+    keyboard_->Press(kT);
+    recorder_->Collect(600ms);
+    keyboard_->Release(kT);
+    typed = Typed(3);
+    EXPECT_GE(typed.size(), 3u);
+    EXPECT_EQ(typed.find_first_not_of('t'), std::string::npos) << typed;
+}
+
+TEST_F(X11EndToEnd, KeysHeldAcrossASwitch) {
+    ASSERT_NO_FATAL_FAILURE(StartMirla());
+    std::string line;
+    // A is swallowed in Main and has no entry in Second: its release, after
+    // the switch, is still swallowed.
+    keyboard_->Press(kA);
+    keyboard_->Press(kF1);
+    keyboard_->Release(kA);
+    keyboard_->Release(kF1);
+    ASSERT_TRUE(mirla_->ReadLine(line));
+    EXPECT_EQ(line, "Second");
+    EXPECT_EQ(Typed(1), "x");
+    EXPECT_FALSE(Received(kA, true));
+    EXPECT_FALSE(Received(kA, false));
+
+    // T passes in Main and is mapped in Second: its release, after the
+    // switch, still reaches the window, so nothing stays pressed.
+    recorder_->Clear();
+    keyboard_->Tap(kF2);
+    ASSERT_TRUE(mirla_->ReadLine(line));
+    keyboard_->Press(kT);
+    keyboard_->Press(kF1);
+    keyboard_->Release(kT);
+    keyboard_->Release(kF1);
+    ASSERT_TRUE(mirla_->ReadLine(line));
+    EXPECT_EQ(Typed(1), "t");
+    EXPECT_TRUE(Received(kT, true));
+    EXPECT_TRUE(Received(kT, false));
+    EXPECT_EQ(keyboard_->KeysDown().count(kT + 8), 0u);
+}
+
+TEST_F(X11EndToEnd, CombinationHeldByAnotherProgramIsReportedOnce) {
+    // Another client holds plain Q (with and without Num Lock) before Mirla starts.
+    Display* other = XOpenDisplay(server_.display().c_str());
+    ASSERT_NE(other, nullptr);
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_KeyPress);
+    XIEventMask mask{keyboard_->device_id(), sizeof bits, bits};
+    XIGrabModifiers mods[2] = {{0, 0}, {Mod2Mask, 0}};
+    ASSERT_EQ(XIGrabKeycode(other, keyboard_->device_id(), kQ + 8, DefaultRootWindow(other),
+                            XIGrabModeAsync, XIGrabModeAsync, False, &mask, 2, mods),
+              0);
+    XSync(other, False);
+    ASSERT_NO_FATAL_FAILURE(StartMirla());
+    keyboard_->Tap(kA);
+    EXPECT_EQ(Typed(1), "x");
+    keyboard_->Tap(kF1);  // new grabs: the failure is not reported again
+    std::string line;
+    ASSERT_TRUE(mirla_->ReadLine(line));
+    keyboard_->Tap(kF2);
+    ASSERT_TRUE(mirla_->ReadLine(line));
+    std::string err = mirla_->stderr_text();
+    std::size_t first = err.find("16_N");
+    EXPECT_NE(first, std::string::npos) << err;
+    EXPECT_EQ(err.find("16_N", first + 1), std::string::npos) << err;
+    EXPECT_EQ(err.find("16_S"), std::string::npos) << err;
+    XCloseDisplay(other);
+}
+
+TEST_F(X11EndToEnd, AltGrCountsAsCtrlAndAlt) {
+    // The German layout's right Alt is AltGr (ISO_Level3_Shift).
+    std::string command = "setxkbmap -display " + server_.display() + " de";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    recorder_ = std::make_unique<Recorder>(server_.display());
+    ASSERT_TRUE(recorder_->focused());
+    ASSERT_NO_FATAL_FAILURE(StartMirla());
+    keyboard_->Press(kRightAlt);
+    keyboard_->Tap(kQ);
+    keyboard_->Release(kRightAlt);
+    EXPECT_EQ(Typed(3), "qca");
+    for (const KeyRecord& record : recorder_->records()) {
+        if (record.character != 0) EXPECT_EQ(record.state & Mod5Mask, 0u);
+    }
+}
+
+TEST(X11Run, WithoutADisplayItSaysWhyAndFails) {
+    MirlaProcess mirla({"--ini", "/nonexistent/zelta.ini", "--keyboard", "x11"}, {"DISPLAY="});
+    ASSERT_TRUE(mirla.started());
+    EXPECT_EQ(mirla.Wait(), 1);
+    EXPECT_NE(mirla.stderr_text().find("DISPLAY"), std::string::npos) << mirla.stderr_text();
+}
+
+TEST(X11Run, WithAnUnreachableDisplayItSaysWhyAndFails) {
+    MirlaProcess mirla({"--ini", "/nonexistent/zelta.ini", "--keyboard", "x11"}, {"DISPLAY=:9999"});
+    ASSERT_TRUE(mirla.started());
+    EXPECT_EQ(mirla.Wait(), 1);
+    EXPECT_NE(mirla.stderr_text().find(":9999"), std::string::npos) << mirla.stderr_text();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/hook/x11/typist.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -18,6 +19,16 @@ namespace {
 // MappingNotify before it receives keys that depend on it; XSync proves only
 // that the server applied the change.
 constexpr auto kMappingSettle = std::chrono::milliseconds(40);
+
+// Keys whose press toggles a state (locks, latches, group switches).
+bool IsLockKeysym(KeySym sym) {
+    if (sym == XK_Caps_Lock || sym == XK_Shift_Lock || sym == XK_Num_Lock ||
+        sym == XK_Scroll_Lock) {
+        return true;
+    }
+    bool iso = sym >= XK_ISO_Lock && sym <= XK_ISO_Level5_Lock;
+    return iso && sym != XK_ISO_Level3_Shift && sym != XK_ISO_Level5_Shift;
+}
 
 }  // namespace
 
@@ -53,6 +64,15 @@ void Typist::Reload() {
         for (int k = 0; k < per_code; ++k) none = none && syms[i * per_code + k] == NoSymbol;
         if (none) empty.push_back(static_cast<unsigned>(min_keycode_ + i));
     }
+    // Keys that change what the next key types while held: the modifier
+    // map's keys, and AltGr-like keys that act through a virtual modifier
+    // without being in the core map. Lock keys stay out: pressing one again
+    // afterwards would toggle its lock.
+    modifier_keys_.reset();
+    for (int i = 0; i < count; ++i) {
+        KeySym sym = syms[i * per_code];
+        if (IsModifierKey(sym) && !IsLockKeysym(sym)) modifier_keys_.set(min_keycode_ + i);
+    }
     XFree(syms);
     if (first_read_) {
         spare_ = empty;
@@ -60,13 +80,12 @@ void Typist::Reload() {
     }
 
     masks_ = ModifierMasks{};
-    modifier_keys_.reset();
     XModifierKeymap* modmap = XGetModifierMapping(display_);
     for (int mod = 0; mod < 8; ++mod) {
         for (int k = 0; k < modmap->max_keypermod; ++k) {
             KeyCode code = modmap->modifiermap[mod * modmap->max_keypermod + k];
             if (code == 0) continue;
-            modifier_keys_.set(code);
+            if (!IsLockKeysym(XkbKeycodeToKeysym(display_, code, 0, 0))) modifier_keys_.set(code);
             unsigned mask = 1u << mod;
             for (int level = 0; level < 4; ++level) {
                 KeySym sym = XkbKeycodeToKeysym(display_, code, 0, level);
