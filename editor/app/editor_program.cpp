@@ -58,6 +58,8 @@ bool ClaimInstance(InstanceSocket& instance, const CommandLine& line, int* exit_
 
 // The application start step: the main window set up, shown and run.
 int RunMainWindow(ui::Application& application, const CommandLine& line, Look3D& look) {
+    // Caught from the start; acted on once the window runs.
+    TerminationSignals termination;
     QString folder_error;
     QString folder = InstanceFolder(&folder_error);
     InstanceSocket instance(folder);
@@ -74,7 +76,6 @@ int RunMainWindow(ui::Application& application, const CommandLine& line, Look3D&
     window.Create();
     if (window.Stopped()) return 0;
     instance.SetShowHandler([&window] { return window.ShowFromSecondStart(); });
-    TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,
                      [&window] { window.EndDialog(0); });
     window.ShowWindow(profile::GetPrivateProfileInt(config::kSectionSettings,

@@ -4,6 +4,8 @@
 
 #include "platform/ui/combo_box.h"
 #include "platform/ui/edit.h"
+#include "editor/app/version.h"
+#include "tests/app/child_process.h"
 #include "tests/app/main_window_fixture.h"
 
 namespace zelta::app::testing {
@@ -236,6 +238,43 @@ TEST_F(MainWindowTest, UnreachableKeyboardIsToldOnce) {
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(caption, "Keyboard not reachable");
     EXPECT_NE(message.find("DISPLAY"), std::string::npos) << message;
+}
+
+// Runs in a child process whose hook library has another version stamp.
+TEST_F(MainWindowTest, VersionMismatchChild) {
+    if (std::getenv("ZELTA_VERSION_CHILD") == nullptr) GTEST_SKIP() << "runs as a child only";
+    ASSERT_NE(GETZELTAVERSION(), kVersionStamp) << "the library of another stamp is not loaded";
+    WriteFile(file_, "[ZELTA]\nMAPS=Old\n[Old]\n30_N=x\n");
+    std::string caption;
+    std::string message;
+    WhenModal([&] {
+        if (ui::Dialog* box = ui::FindDialog(kMessageBoxTemplate)) {
+            caption = box->Caption();
+            message = box->ItemText(kMessageTextId);
+            PressMessageBoxButton(1);
+        }
+    });
+    Open(nullptr);
+    EXPECT_TRUE(window_->Stopped());
+    EXPECT_EQ(caption, "Sorry");
+    EXPECT_EQ(message,
+              "Zelta.exe and zeltalib.dll have different version numbers.\r\n\r\n"
+              "Please install only one version and delete all the others.");
+    EXPECT_EQ(GETSTATUS(1), 0) << "the hook is not installed";
+    window_.reset();
+    // Only the legacy conversion, which runs before the check, changed the file.
+    EXPECT_EQ(zelta::testing::Keys(file_, "MAPS"), Rows_{"Old"});
+    EXPECT_EQ(zelta::testing::Value(file_, "ZELTA", "Selected"), "<missing>");
+}
+
+TEST(VersionMismatchTest, SorryBoxAndNoHook) {
+    ScratchFolder folder;
+    ChildProcess child("/proc/self/exe", {"--gtest_filter=MainWindowTest.VersionMismatchChild"},
+                       {"ZELTA_VERSION_CHILD=1", "QT_QPA_PLATFORM=offscreen",
+                        "LD_LIBRARY_PATH=" + BinaryDir() + "/otherstamp"},
+                       folder / "child");
+    EXPECT_EQ(child.Wait(), 0) << child.Out() << child.Err();
+    EXPECT_NE(child.Out().find("[  PASSED  ] 1 test"), std::string::npos) << child.Out();
 }
 
 }  // namespace
