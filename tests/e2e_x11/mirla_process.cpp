@@ -13,7 +13,8 @@ namespace zelta::e2e {
 MirlaProcess::MirlaProcess(const std::vector<std::string>& args,
                            const std::vector<std::string>& env) {
     const char* dir = std::getenv("ZELTA_BINARY_DIR");
-    std::string program = std::string(dir != nullptr ? dir : ".") + "/tools/cli/zelta-cli";
+    std::string program =
+        dir != nullptr ? std::string(dir) + "/tools/cli/zelta-cli" : std::string(ZELTA_CLI_PATH);
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0) return;
     pid_ = fork();

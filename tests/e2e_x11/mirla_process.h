@@ -12,7 +12,8 @@ namespace zelta::e2e {
 
 class MirlaProcess {
   public:
-    // Starts $ZELTA_BINARY_DIR/tools/cli/zelta-cli with args and the
+    // Starts $ZELTA_BINARY_DIR/tools/cli/zelta-cli (or the zelta-cli of this
+    // build when the variable is not set) with args and the
     // environment given as "NAME=value" overrides (an empty value unsets).
     MirlaProcess(const std::vector<std::string>& args, const std::vector<std::string>& env);
     ~MirlaProcess();
