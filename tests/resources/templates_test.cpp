@@ -30,7 +30,9 @@ TEST(Templates, IdsAreUniqueWithinATemplate) {
     for (const char* name : kNames) {
         std::set<int> ids;
         for (const ui::ControlTemplate& control : Template(name).controls)
-            if (control.id != ui::kNoId) EXPECT_TRUE(ids.insert(control.id).second) << name;
+            if (control.id != ui::kNoId) {
+                EXPECT_TRUE(ids.insert(control.id).second) << name << " " << control.id;
+            }
     }
 }
 

@@ -71,7 +71,9 @@ TEST(ListBox, SecondListStaysAlignedByInsertingAtTheSortedIndex) {
         ASSERT_NE(entry, std::end(entries)) << key;
         EXPECT_EQ(values.Text(i), entry->second) << key;
         EXPECT_EQ(keys.ItemData(i), static_cast<std::uint32_t>(entry->second[0])) << key;
-        if (i > 0) EXPECT_LE(EntryList::Compare(FromAnsi(keys.Text(i - 1)), FromAnsi(key)), 0);
+        if (i > 0) {
+            EXPECT_LE(EntryList::Compare(FromAnsi(keys.Text(i - 1)), FromAnsi(key)), 0);
+        }
     }
 }
 

@@ -1,0 +1,517 @@
+// The end-to-end check of the evdev backend on a kernel with uinput, run by
+// scripts/vm-evdev-test.sh inside a small VM (as root, nothing else running).
+//
+// It plays the user and the application: it creates "physical" keyboards
+// with uinput, starts `zelta-cli run --keyboard evdev` on a map of its own,
+// presses keys on them and reads what comes out of Mirla's virtual keyboard,
+// decoded with the US layout as an application would. Prints one line per
+// check ("PASS name" or "FAIL name: why"), the latency figures, and exits
+// with the number of failed checks.
+//
+// Usage: evdev_vm_probe ZELTA_CLI WORK_DIR
+
+#include <fcntl.h>
+#include <linux/uinput.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/evdev/xkb_recorder.h"
+
+namespace {
+
+using zelta::hook::evdev::LayoutNames;
+using zelta::hook::evdev::testing::KeyOut;
+using zelta::hook::evdev::testing::XkbRecorder;
+using Clock = std::chrono::steady_clock;
+
+int failures = 0;
+
+void Check(bool ok, const std::string& name, const std::string& why = "") {
+    if (ok) {
+        std::printf("PASS %s\n", name.c_str());
+    } else {
+        std::printf("FAIL %s: %s\n", name.c_str(), why.c_str());
+        ++failures;
+    }
+    std::fflush(stdout);
+}
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+std::string Utf8(const std::u32string& text) {
+    std::string out;
+    for (char32_t c : text) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// A keyboard the kernel takes for real hardware.
+class FakeHardware {
+public:
+    FakeHardware(const char* name, bool full_keyboard) {
+        fd_ = open("/dev/uinput", O_RDWR | O_CLOEXEC);
+        ioctl(fd_, UI_SET_EVBIT, EV_KEY);
+        ioctl(fd_, UI_SET_EVBIT, EV_SYN);
+        if (full_keyboard) {
+            ioctl(fd_, UI_SET_EVBIT, EV_LED);
+            ioctl(fd_, UI_SET_LEDBIT, LED_CAPSL);
+            for (int code = 1; code < 249; ++code) ioctl(fd_, UI_SET_KEYBIT, code);
+        } else {
+            ioctl(fd_, UI_SET_KEYBIT, KEY_B);  // no typing keyboard: left alone
+        }
+        uinput_setup setup = {};
+        setup.id.bustype = BUS_USB;
+        setup.id.vendor = 0x1234;
+        setup.id.product = 0x5678;
+        std::strncpy(setup.name, name, UINPUT_MAX_NAME_SIZE - 1);
+        ioctl(fd_, UI_DEV_SETUP, &setup);
+        ok_ = ioctl(fd_, UI_DEV_CREATE) == 0;
+    }
+    ~FakeHardware() { Destroy(); }
+    void Destroy() {
+        if (fd_ < 0) return;
+        ioctl(fd_, UI_DEV_DESTROY);
+        close(fd_);
+        fd_ = -1;
+    }
+    bool ok() const { return ok_; }
+    void Key(std::uint16_t code, std::int32_t value) {
+        input_event out[2] = {};
+        out[0].type = EV_KEY;
+        out[0].code = code;
+        out[0].value = value;
+        out[1].type = EV_SYN;
+        out[1].code = SYN_REPORT;
+        [[maybe_unused]] ssize_t n = write(fd_, out, sizeof out);
+    }
+    void Tap(std::uint16_t code) {
+        Key(code, 1);
+        Key(code, 0);
+    }
+
+private:
+    int fd_ = -1;
+    bool ok_ = false;
+};
+
+std::string FindNode(const std::string& name, int timeout_ms) {
+    for (int waited = 0; waited <= timeout_ms; waited += 20) {
+        if (DIR* dir = opendir("/dev/input")) {
+            while (dirent* entry = readdir(dir)) {
+                if (std::strncmp(entry->d_name, "event", 5) != 0) continue;
+                std::string path = std::string("/dev/input/") + entry->d_name;
+                int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+                if (fd < 0) continue;
+                char got[256] = {};
+                ioctl(fd, EVIOCGNAME(sizeof got - 1), got);
+                close(fd);
+                if (name == got) {
+                    closedir(dir);
+                    return path;
+                }
+            }
+            closedir(dir);
+        }
+        Sleep(20);
+    }
+    return "";
+}
+
+// Reads the key events of one device node without grabbing it.
+class Reader {
+public:
+    explicit Reader(const std::string& path) {
+        fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    ~Reader() {
+        if (fd_ >= 0) close(fd_);
+    }
+    bool ok() const { return fd_ >= 0; }
+    // The key events until none has come for quiet_ms.
+    std::vector<KeyOut> Collect(int quiet_ms = 300) {
+        std::vector<KeyOut> keys;
+        for (;;) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, quiet_ms) <= 0) return keys;
+            if (!ReadInto(keys)) return keys;
+        }
+    }
+    // Waits for the key event (code, value); the time it arrived.
+    bool WaitFor(const KeyOut& wanted, int timeout_ms, std::vector<KeyOut>* seen = nullptr) {
+        auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
+        std::vector<KeyOut> keys;
+        while (Clock::now() < end) {
+            pollfd p{fd_, POLLIN, 0};
+            int left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+            if (poll(&p, 1, std::max(left, 1)) <= 0) continue;
+            std::size_t from = keys.size();
+            if (!ReadInto(keys)) return false;
+            for (std::size_t i = from; i < keys.size(); ++i) {
+                if (keys[i] == wanted) {
+                    if (seen) *seen = keys;
+                    return true;
+                }
+            }
+        }
+        if (seen) *seen = keys;
+        return false;
+    }
+    bool AnyHeld() {
+        unsigned char bits[KEY_MAX / 8 + 1] = {};
+        ioctl(fd_, EVIOCGKEY(sizeof bits), bits);
+        for (unsigned char b : bits) {
+            if (b != 0) return true;
+        }
+        return false;
+    }
+
+private:
+    bool ReadInto(std::vector<KeyOut>& keys) {
+        input_event buffer[64];
+        ssize_t n = read(fd_, buffer, sizeof buffer);
+        if (n <= 0) return errno == EAGAIN;
+        for (ssize_t i = 0; i < n / static_cast<ssize_t>(sizeof(input_event)); ++i) {
+            if (buffer[i].type == EV_KEY) keys.push_back({buffer[i].code, buffer[i].value});
+        }
+        return true;
+    }
+    int fd_ = -1;
+};
+
+std::u32string Decode(const std::vector<KeyOut>& keys, int* shortcuts = nullptr) {
+    XkbRecorder app(LayoutNames{"", "", "us", "", ""});
+    app.FeedAll(keys);
+    if (shortcuts) *shortcuts = app.shortcuts;
+    return app.text;
+}
+
+const char kLongText[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopq";
+
+void WriteIni(const std::string& path) {
+    std::ofstream ini(path, std::ios::binary);
+    ini << "[MAPS]\nTest=\n"
+        << "[Selectors]\n2_CA=Test\n3_CA=<off>\n"
+        << "[ZELTA]\nSelected=1\n"
+        << "[Test]\n"
+        << "30_N=x\n"               // A types x ...
+        << "45_N=y\n"               // ... and X types y, which A's x must not trigger
+        << "30_S=Hello,\\sWorld!\n"  // Shift+A (and A with Caps Lock on)
+        << "18_CA=\xE9\x80\n"        // Ctrl+Alt+E: e acute and euro, not on a US layout
+        << "19_N=" << kLongText << "\n"
+        << "31_N=\n";  // S: swallowed, types nothing
+}
+
+pid_t StartMirla(const std::string& cli, const std::string& ini, int* out_pipe) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        execl(cli.c_str(), cli.c_str(), "run", "--keyboard", "evdev", "--ini", ini.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    *out_pipe = fds[0];
+    return pid;
+}
+
+std::string ReadPipe(int fd, int wait_ms) {
+    Sleep(wait_ms);
+    char buffer[512];
+    std::string text;
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, n);
+    return text;
+}
+
+bool WaitExit(pid_t pid, int timeout_ms, int* status) {
+    for (int waited = 0; waited <= timeout_ms; waited += 20) {
+        if (waitpid(pid, status, WNOHANG) == pid) return true;
+        Sleep(20);
+    }
+    return false;
+}
+
+// Taps B on the keyboard until it comes out of the virtual keyboard.
+bool WaitGrabbed(FakeHardware& keyboard, Reader& out, int timeout_ms) {
+    for (int waited = 0; waited <= timeout_ms; waited += 100) {
+        keyboard.Tap(KEY_B);
+        if (out.WaitFor({KEY_B, 0}, 100)) {
+            out.Collect(100);
+            return true;
+        }
+    }
+    return false;
+}
+
+struct Percentiles {
+    double median_us = 0, p99_us = 0;
+};
+
+Percentiles Measure(int runs, const std::function<double()>& once) {
+    std::vector<double> samples;
+    for (int i = 0; i < runs; ++i) samples.push_back(once());
+    std::sort(samples.begin(), samples.end());
+    return {samples[samples.size() / 2], samples[samples.size() * 99 / 100]};
+}
+
+double Micros(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::micro>(b - a).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s ZELTA_CLI WORK_DIR\n", argv[0]);
+        return 2;
+    }
+    std::string cli = argv[1];
+    std::string ini = std::string(argv[2]) + "/e2e.ini";
+    WriteIni(ini);
+
+    FakeHardware one("E2E keyboard one", true);
+    std::string one_path = FindNode("E2E keyboard one", 3000);
+    Check(one.ok() && !one_path.empty(), "a uinput keyboard can be created");
+    if (one_path.empty()) return failures;
+    Reader one_raw(one_path);
+
+    // The Enter that started the program is still held when Mirla starts.
+    one.Key(KEY_ENTER, 1);
+    one_raw.Collect(100);
+    int mirla_out = -1;
+    pid_t mirla = StartMirla(cli, ini, &mirla_out);
+    std::string virtual_path = FindNode("Mirla virtual keyboard", 10000);
+    Check(!virtual_path.empty(), "Mirla creates its virtual keyboard");
+    if (virtual_path.empty()) {
+        kill(mirla, SIGTERM);
+        return failures;
+    }
+    Reader out(virtual_path);
+    Sleep(300);
+    one.Key(KEY_ENTER, 0);
+    bool release_to_system = one_raw.WaitFor({KEY_ENTER, 0}, 1000);
+    std::vector<KeyOut> leaked = out.Collect(300);
+    Check(release_to_system && leaked.empty(),
+          "a key held at start is released to the system, not through Mirla");
+
+    Check(WaitGrabbed(one, out, 5000), "the keyboard is grabbed once no key is held");
+    one_raw.Collect(100);
+    one.Tap(KEY_B);
+    out.Collect(300);
+    Check(one_raw.Collect(200).empty(), "a grabbed keyboard reaches nobody else");
+
+    struct Case {
+        const char* name;
+        std::vector<KeyOut> press;
+        std::u32string text;
+    };
+    const Case cases[] = {
+        {"an unmapped key passes on", {{KEY_B, 1}, {KEY_B, 0}}, U"b"},
+        {"a mapped key types its text, which is not translated again",
+         {{KEY_A, 1}, {KEY_A, 0}}, U"x"},
+        {"Shift+A types its text exactly, with Shift held",
+         {{KEY_LEFTSHIFT, 1}, {KEY_A, 1}, {KEY_A, 0}, {KEY_LEFTSHIFT, 0}}, U"Hello, World!"},
+        {"Caps Lock on selects the Shift entry and does not change the text",
+         {{KEY_CAPSLOCK, 1}, {KEY_CAPSLOCK, 0}, {KEY_A, 1}, {KEY_A, 0}, {KEY_CAPSLOCK, 1},
+          {KEY_CAPSLOCK, 0}},
+         U"Hello, World!"},
+        {"Ctrl+Alt+E types characters the layout lacks, not shortcuts",
+         {{KEY_LEFTCTRL, 1}, {KEY_LEFTALT, 1}, {KEY_E, 1}, {KEY_E, 0}, {KEY_LEFTALT, 0},
+          {KEY_LEFTCTRL, 0}},
+         U"\u00E9\u20AC"},
+        {"auto-repeat types the text again for each repeat",
+         {{KEY_A, 1}, {KEY_A, 2}, {KEY_A, 2}, {KEY_A, 0}}, U"xxx"},
+        {"a text of 79 characters arrives whole", {{KEY_R, 1}, {KEY_R, 0}},
+         std::u32string(kLongText, kLongText + 79)},
+        {"an empty text swallows the key", {{KEY_S, 1}, {KEY_S, 0}}, U""},
+        {"Right Ctrl with an unmapped key passes on",
+         {{KEY_RIGHTCTRL, 1}, {KEY_C, 1}, {KEY_C, 0}, {KEY_RIGHTCTRL, 0}}, U""},
+    };
+    for (const Case& c : cases) {
+        for (const KeyOut& k : c.press) one.Key(k.code, k.value);
+        std::vector<KeyOut> keys = out.Collect();
+        int shortcuts = 0;
+        std::u32string text = Decode(keys, &shortcuts);
+        bool is_shortcut_case = std::strncmp(c.name, "Right Ctrl", 10) == 0;
+        Check(text == c.text && shortcuts == (is_shortcut_case ? 1 : 0) && !out.AnyHeld(), c.name,
+              "got \"" + Utf8(text) + "\", " + std::to_string(shortcuts) + " shortcuts, " +
+                  std::to_string(keys.size()) + " events");
+    }
+
+    // Selector hotkeys: Ctrl+Alt+2 switches translation off, Ctrl+Alt+1 on.
+    ReadPipe(mirla_out, 0);
+    one.Key(KEY_LEFTCTRL, 1);
+    one.Key(KEY_LEFTALT, 1);
+    one.Tap(KEY_3);
+    one.Key(KEY_LEFTALT, 0);
+    one.Key(KEY_LEFTCTRL, 0);
+    int shortcuts = 0;
+    std::u32string switched = Decode(out.Collect(), &shortcuts);
+    one.Tap(KEY_A);
+    std::u32string off = Decode(out.Collect());
+    std::string printed = ReadPipe(mirla_out, 200);
+    Check(switched.empty() && shortcuts == 0 && off == U"a" && printed == "<off>\n",
+          "a selector hotkey switches the map and is swallowed",
+          "printed \"" + printed + "\", then A gave \"" + Utf8(off) + "\"");
+    one.Key(KEY_LEFTCTRL, 1);
+    one.Key(KEY_LEFTALT, 1);
+    one.Tap(KEY_2);
+    one.Key(KEY_LEFTALT, 0);
+    one.Key(KEY_LEFTCTRL, 0);
+    out.Collect();
+    one.Tap(KEY_A);
+    Check(Decode(out.Collect()) == U"x" && ReadPipe(mirla_out, 200) == "Test\n",
+          "a selector hotkey switches back");
+
+    // A held key across a switch is not left down.
+    one.Key(KEY_LEFTCTRL, 1);
+    one.Key(KEY_LEFTALT, 1);
+    one.Key(KEY_J, 1);
+    one.Tap(KEY_3);
+    one.Key(KEY_J, 0);
+    one.Key(KEY_LEFTALT, 0);
+    one.Key(KEY_LEFTCTRL, 0);
+    out.Collect();
+    Check(!out.AnyHeld(), "keys held across a switch are not stuck");
+    one.Key(KEY_LEFTCTRL, 1);
+    one.Key(KEY_LEFTALT, 1);
+    one.Tap(KEY_2);
+    one.Key(KEY_LEFTALT, 0);
+    one.Key(KEY_LEFTCTRL, 0);
+    out.Collect();
+    ReadPipe(mirla_out, 100);
+
+    // Hot-plug.
+    {
+        FakeHardware two("E2E keyboard two", true);
+        Check(WaitGrabbed(two, out, 5000), "a keyboard plugged in later is grabbed");
+        two.Tap(KEY_A);
+        Check(Decode(out.Collect()) == U"x", "and its keys are translated");
+        two.Key(KEY_LEFTSHIFT, 1);
+        out.Collect();
+        bool shift_down = out.AnyHeld();
+        two.Destroy();
+        Sleep(300);
+        out.Collect();
+        Check(shift_down && !out.AnyHeld(), "unplugging a keyboard releases its keys");
+    }
+
+    // Latency figures. The reference: uinput to a reader, without Mirla.
+    {
+        FakeHardware plain("E2E plain device", false);
+        std::string plain_path = FindNode("E2E plain device", 3000);
+        Reader plain_out(plain_path);
+        Sleep(200);
+        auto direct = Measure(300, [&] {
+            auto t0 = Clock::now();
+            plain.Key(KEY_B, 1);
+            plain_out.WaitFor({KEY_B, 1}, 1000);
+            auto t1 = Clock::now();
+            plain.Key(KEY_B, 0);
+            plain_out.WaitFor({KEY_B, 0}, 1000);
+            return Micros(t0, t1);
+        });
+        auto passed = Measure(1000, [&] {
+            auto t0 = Clock::now();
+            one.Key(KEY_B, 1);
+            out.WaitFor({KEY_B, 1}, 1000);
+            auto t1 = Clock::now();
+            one.Key(KEY_B, 0);
+            out.WaitFor({KEY_B, 0}, 1000);
+            return Micros(t0, t1);
+        });
+        auto mapped = Measure(1000, [&] {
+            auto t0 = Clock::now();
+            one.Key(KEY_A, 1);
+            out.WaitFor({KEY_X, 0}, 1000);
+            auto t1 = Clock::now();
+            one.Key(KEY_A, 0);
+            return Micros(t0, t1);
+        });
+        int lost = 0;
+        auto long_text = Measure(300, [&] {
+            auto t0 = Clock::now();
+            std::vector<KeyOut> keys;
+            one.Key(KEY_R, 1);
+            out.WaitFor({KEY_Q, 0}, 1000, &keys);  // q is the text's last character
+            auto t1 = Clock::now();
+            one.Key(KEY_R, 0);
+            if (Decode(keys) != std::u32string(kLongText, kLongText + 79)) ++lost;
+            return Micros(t0, t1);
+        });
+        out.Collect(100);
+        std::printf("FIGURE uinput to reader without Mirla: median %.0f us, p99 %.0f us\n",
+                    direct.median_us, direct.p99_us);
+        std::printf("FIGURE key passed on through Mirla: median %.0f us, p99 %.0f us\n",
+                    passed.median_us, passed.p99_us);
+        std::printf("FIGURE mapped key to its 1-character text: median %.0f us, p99 %.0f us\n",
+                    mapped.median_us, mapped.p99_us);
+        std::printf("FIGURE mapped key to the last of 79 characters: median %.0f us, p99 %.0f us\n",
+                    long_text.median_us, long_text.p99_us);
+        Check(lost == 0, "300 texts of 79 characters arrive whole and in order",
+              std::to_string(lost) + " texts differed");
+        Check(!out.AnyHeld(), "nothing is held on the virtual keyboard after the runs");
+    }
+
+    // The panic sequence ends Mirla and gives the keyboard back.
+    one.Key(KEY_BACKSPACE, 1);
+    one.Key(KEY_ESC, 1);
+    one.Key(KEY_ENTER, 1);
+    int status = 0;
+    bool ended = WaitExit(mirla, 5000, &status);
+    one.Key(KEY_ENTER, 0);
+    one.Key(KEY_ESC, 0);
+    one.Key(KEY_BACKSPACE, 0);
+    one_raw.Collect(200);
+    one.Tap(KEY_B);
+    Check(ended && one_raw.WaitFor({KEY_B, 0}, 1000),
+          "Backspace+Escape+Enter ends Mirla and releases the keyboard");
+    if (!ended) kill(mirla, SIGKILL);
+    Check(FindNode("Mirla virtual keyboard", 500).empty(), "the virtual keyboard is gone");
+
+    // A crash: the grab dies with the process.
+    mirla = StartMirla(cli, ini, &mirla_out);
+    std::string again = FindNode("Mirla virtual keyboard", 10000);
+    Reader out2(again);
+    bool grabbed = WaitGrabbed(one, out2, 5000);
+    one.Key(KEY_LEFTSHIFT, 1);
+    Sleep(100);
+    kill(mirla, SIGKILL);
+    WaitExit(mirla, 5000, &status);
+    one.Key(KEY_LEFTSHIFT, 0);
+    one_raw.Collect(200);
+    one.Tap(KEY_B);
+    Check(grabbed && one_raw.WaitFor({KEY_B, 0}, 1000),
+          "a killed Mirla leaves the keyboard free");
+
+    std::printf("RESULT %s (%d failed)\n", failures == 0 ? "PASS" : "FAIL", failures);
+    return failures;
+}
