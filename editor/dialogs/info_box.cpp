@@ -12,13 +12,13 @@ namespace zelta {
 namespace {
 
 class InfoBoxDialog : public ui::Dialog {
-public:
+  public:
     InfoBoxDialog(QWidget* owner, const char* text, std::uint16_t milliseconds)
         : ui::Dialog(resources::Template(kInfoBoxTemplate), owner),
           text_(std::string_view(text ? text : "").substr(0, kInfoTextLimit)),
           milliseconds_(milliseconds) {}
 
-protected:
+  protected:
     void SetupWindow() override {
         SetItemText(kInfoTextId, text_);
         // Without its timer the box stays until the user closes it.
@@ -33,7 +33,7 @@ protected:
         EndDialog(0);
     }
 
-private:
+  private:
     std::string text_;
     std::uint16_t milliseconds_;
 };

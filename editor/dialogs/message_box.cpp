@@ -24,15 +24,14 @@ std::string Cut(const char* text, int limit) {
 }
 
 class MessageBoxDialog : public ui::Dialog {
-public:
-    MessageBoxDialog(QWidget* owner, const char* caption, const char* message,
-                     const char* buttons)
+  public:
+    MessageBoxDialog(QWidget* owner, const char* caption, const char* message, const char* buttons)
         : ui::Dialog(resources::Template(kMessageBoxTemplate), owner),
           caption_(Cut(caption, kMessageCaptionLimit)),
           message_(Cut(message, kMessageTextLimit)),
           buttons_(Cut(buttons, kButtonListLimit)) {}
 
-protected:
+  protected:
     void SetupWindow() override {
         SetCaption(caption_);
         SetItemText(kMessageTextId, message_);
@@ -53,7 +52,7 @@ protected:
 
     void Cancel() override { EndDialog(0); }
 
-private:
+  private:
     std::string caption_;
     std::string message_;
     std::string buttons_;

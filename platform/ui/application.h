@@ -10,7 +10,7 @@ class Dialog;
 
 class Application : public QApplication {
     Q_OBJECT
-public:
+  public:
     // REQUIRES: DisplayAvailable() (window_ops.h); Qt ends the program
     // without a window system. argc and argv must outlive the object.
     Application(int& argc, char** argv);

@@ -9,17 +9,17 @@ namespace zelta::ui {
 
 class BlackFrame : public QFrame, public Control {
     Q_OBJECT
-public:
+  public:
     BlackFrame(int id, QWidget* parent);
 
     QWidget* Widget() override { return this; }
     void SetText(std::string_view text) override { text_ = text; }
     std::string Text() const override { return text_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     std::string text_;
 };
 

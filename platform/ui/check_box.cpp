@@ -9,12 +9,20 @@ CheckBox::CheckBox(int id, QWidget* parent) : QCheckBox(parent), Control(id) {
     connect(this, &QAbstractButton::clicked, this, [this] { Notify(kBnClicked); });
 }
 
-void CheckBox::SetText(std::string_view text) { setText(FromAnsi(text)); }
+void CheckBox::SetText(std::string_view text) {
+    setText(FromAnsi(text));
+}
 
-std::string CheckBox::Text() const { return ToAnsi(text()); }
+std::string CheckBox::Text() const {
+    return ToAnsi(text());
+}
 
-void CheckBox::SetCheck(int state) { setChecked(state != kUnchecked); }
+void CheckBox::SetCheck(int state) {
+    setChecked(state != kUnchecked);
+}
 
-int CheckBox::GetCheck() const { return isChecked() ? kChecked : kUnchecked; }
+int CheckBox::GetCheck() const {
+    return isChecked() ? kChecked : kUnchecked;
+}
 
 }  // namespace zelta::ui

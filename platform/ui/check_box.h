@@ -9,7 +9,7 @@ namespace zelta::ui {
 
 class CheckBox : public QCheckBox, public Control {
     Q_OBJECT
-public:
+  public:
     CheckBox(int id, QWidget* parent);
 
     QWidget* Widget() override { return this; }

@@ -31,7 +31,9 @@ void ComboBox::SetText(std::string_view text) {
     if (found != kCbErr) SetCurSel(found);
 }
 
-std::string ComboBox::Text() const { return ToAnsi(currentText()); }
+std::string ComboBox::Text() const {
+    return ToAnsi(currentText());
+}
 
 int ComboBox::Add(std::string_view text) {
     ProgrammaticChange change(programmatic_);
@@ -62,7 +64,9 @@ void ComboBox::Reset() {
     setCurrentIndex(-1);
 }
 
-int ComboBox::CurSel() const { return currentIndex() < 0 ? kCbErr : currentIndex(); }
+int ComboBox::CurSel() const {
+    return currentIndex() < 0 ? kCbErr : currentIndex();
+}
 
 int ComboBox::SetCurSel(int index) {
     ProgrammaticChange change(programmatic_);

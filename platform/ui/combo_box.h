@@ -17,7 +17,7 @@ namespace zelta::ui {
 
 class ComboBox : public QComboBox, public Control {
     Q_OBJECT
-public:
+  public:
     // style: kSorted, kVScroll. list_height: pixels of the whole control with
     // its list open, as the template gives it; the closed field's height
     // follows the font.
@@ -51,13 +51,13 @@ public:
     int SetCurSel(int index);
     int SelectPrefix(int start, std::string_view text);
 
-protected:
+  protected:
     void showPopup() override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     void UpdateVisibleItems();
     void UserIndexChanged();
     void UserActivated();
@@ -65,7 +65,7 @@ private:
     QStandardItemModel* model_;  // a child: the combo box uses it until its end
     EntryList entries_;
     int list_height_;
-    int programmatic_ = 0;     // >0 while code changes the entries or selection
+    int programmatic_ = 0;  // >0 while code changes the entries or selection
     bool just_notified_ = false;
 };
 

@@ -10,7 +10,7 @@
 namespace zelta::ui {
 
 class Control {
-public:
+  public:
     // Receives the control's notifications (kBnClicked, kLbnSelChange, ...),
     // on the GUI thread, while the control's state already shows the change.
     using Notifier = std::function<void(int id, int code)>;
@@ -30,13 +30,13 @@ public:
 
     void SetNotifier(Notifier notifier) { notifier_ = std::move(notifier); }
 
-protected:
+  protected:
     explicit Control(int id) : id_(id) {}
     void Notify(int code) const {
         if (notifier_) notifier_(id_, code);
     }
 
-private:
+  private:
     int id_;
     Notifier notifier_;
 };

@@ -54,8 +54,7 @@ bool TakesFocus(ControlKind kind) {
 }  // namespace
 
 Control* CreateControl(const ControlTemplate& control, const BaseUnits& units, QWidget* parent) {
-    const QRect pixels =
-        UnitsToPixels(units, QRect(control.x, control.y, control.cx, control.cy));
+    const QRect pixels = UnitsToPixels(units, QRect(control.x, control.y, control.cx, control.cy));
     Control* result = NewControl(control, pixels, parent);
     if (result == nullptr) return nullptr;
     QWidget* widget = result->Widget();

@@ -45,7 +45,9 @@ Dialog::Dialog(const DialogTemplate& dialog_template, QWidget* owner)
     setModal(false);
 }
 
-Dialog::~Dialog() { UnregisterWindow(id_); }
+Dialog::~Dialog() {
+    UnregisterWindow(id_);
+}
 
 void Dialog::Create() {
     if (created_) return;
@@ -117,9 +119,15 @@ void Dialog::EndDialog(int code) {
     if (!running_) emit Ended(code);
 }
 
-void Dialog::done(int code) { EndDialog(code); }
-void Dialog::accept() { Command(kIdOk, kBnClicked); }
-void Dialog::reject() { Command(kIdCancel, kBnClicked); }
+void Dialog::done(int code) {
+    EndDialog(code);
+}
+void Dialog::accept() {
+    Command(kIdOk, kBnClicked);
+}
+void Dialog::reject() {
+    Command(kIdCancel, kBnClicked);
+}
 
 void Dialog::SendMessage(std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam) {
     switch (message) {
@@ -146,7 +154,9 @@ void Dialog::SendMessage(std::uint32_t message, std::uint32_t wparam, std::uint3
     }
 }
 
-void Dialog::Notify(int id, int code) { ChildNotify(id, code); }
+void Dialog::Notify(int id, int code) {
+    ChildNotify(id, code);
+}
 
 void Dialog::ChildNotify(int id, int code) {
     auto route = routes_.find(id);
@@ -174,9 +184,13 @@ void Dialog::Command(int id, int code) {
     }
 }
 
-void Dialog::Route(int id, Handler handler) { routes_[id] = std::move(handler); }
+void Dialog::Route(int id, Handler handler) {
+    routes_[id] = std::move(handler);
+}
 
-void Dialog::RouteCommand(int id, Handler handler) { command_routes_[id] = std::move(handler); }
+void Dialog::RouteCommand(int id, Handler handler) {
+    command_routes_[id] = std::move(handler);
+}
 
 Control* Dialog::Item(int id) const {
     auto found = std::find_if(controls_.begin(), controls_.end(),
@@ -189,12 +203,24 @@ QWidget* Dialog::ItemWidget(int id) const {
     return control ? control->Widget() : nullptr;
 }
 
-ListBox* Dialog::List(int id) const { return dynamic_cast<ListBox*>(Item(id)); }
-ComboBox* Dialog::Combo(int id) const { return dynamic_cast<ComboBox*>(Item(id)); }
-Edit* Dialog::EditItem(int id) const { return dynamic_cast<Edit*>(Item(id)); }
-CheckBox* Dialog::Check(int id) const { return dynamic_cast<CheckBox*>(Item(id)); }
-PushButton* Dialog::Button(int id) const { return dynamic_cast<PushButton*>(Item(id)); }
-StaticText* Dialog::Static(int id) const { return dynamic_cast<StaticText*>(Item(id)); }
+ListBox* Dialog::List(int id) const {
+    return dynamic_cast<ListBox*>(Item(id));
+}
+ComboBox* Dialog::Combo(int id) const {
+    return dynamic_cast<ComboBox*>(Item(id));
+}
+Edit* Dialog::EditItem(int id) const {
+    return dynamic_cast<Edit*>(Item(id));
+}
+CheckBox* Dialog::Check(int id) const {
+    return dynamic_cast<CheckBox*>(Item(id));
+}
+PushButton* Dialog::Button(int id) const {
+    return dynamic_cast<PushButton*>(Item(id));
+}
+StaticText* Dialog::Static(int id) const {
+    return dynamic_cast<StaticText*>(Item(id));
+}
 
 void Dialog::SetItemText(int id, std::string_view text) {
     if (Control* control = Item(id)) control->SetText(text);
@@ -243,9 +269,13 @@ PushButton* Dialog::CreateButton(int id, std::string_view caption, const QRect& 
     return button;
 }
 
-void Dialog::SetCaption(std::string_view text) { setWindowTitle(FromAnsi(text)); }
+void Dialog::SetCaption(std::string_view text) {
+    setWindowTitle(FromAnsi(text));
+}
 
-std::string Dialog::Caption() const { return ToAnsi(windowTitle()); }
+std::string Dialog::Caption() const {
+    return ToAnsi(windowTitle());
+}
 
 QRect Dialog::MapDialogRect(const QRect& dialog_units) const {
     return UnitsToPixels(units_, dialog_units);
@@ -296,7 +326,9 @@ void Dialog::SetTopmost(bool on) {
     }
 }
 
-bool Dialog::Topmost() const { return topmost_; }
+bool Dialog::Topmost() const {
+    return topmost_;
+}
 
 void Dialog::ShowWindow(int command) {
     Create();

@@ -63,7 +63,7 @@ bool PostMessage(WindowId window, std::uint32_t message, std::uint32_t wparam,
 
 class Dialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     // REQUIRES: the template outlives the dialog. owner: the window the
     // dialog belongs to (it is placed relative to the owner's client area,
     // and a modal run blocks it), or nullptr.
@@ -158,11 +158,11 @@ public:
     // IsIconic.
     bool Minimized() const { return isMinimized(); }
 
-signals:
+  signals:
     // A modeless dialog ended (EndDialog); Application::Run ends with it.
     void Ended(int code);
 
-protected:
+  protected:
     // The set-up step: the window and its template controls exist.
     virtual void SetupWindow() {}
     virtual void Ok() { EndDialog(kIdOk); }
@@ -179,8 +179,7 @@ protected:
     virtual void Activate(int state, bool minimized) {}
     // The user closes the window (title bar, system menu).
     virtual void Close() { Command(kIdCancel, 0); }
-    virtual void WindowMessage(std::uint32_t message, std::uint32_t wparam,
-                               std::uint32_t lparam) {}
+    virtual void WindowMessage(std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam) {}
 
     // Handlers by control id and by command id; a later Route replaces an
     // earlier one for the same id.
@@ -201,7 +200,7 @@ protected:
     void reject() override;
     void accept() override;
 
-private:
+  private:
     void RunQuietly();
     void BuildWindow();
     void AddControl(Control* control);
@@ -214,9 +213,9 @@ private:
     BaseUnits units_{};
     bool created_ = false;
     bool topmost_ = false;
-    bool ending_ = false;   // inside EndDialog: the close that Qt sends is ours
-    bool running_ = false;  // inside Execute
-    bool ended_ = false;    // EndDialog ran during this run
+    bool ending_ = false;               // inside EndDialog: the close that Qt sends is ours
+    bool running_ = false;              // inside Execute
+    bool ended_ = false;                // EndDialog ran during this run
     QEventLoop* quiet_loop_ = nullptr;  // the loop of a run without activation
     int end_code_ = 0;
     std::vector<Control*> controls_;

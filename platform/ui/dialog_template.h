@@ -33,14 +33,14 @@ namespace style {
 inline constexpr StyleBits kTabStop = 1u << 0;  // any: reached with Tab
 inline constexpr StyleBits kGroup = 1u << 1;    // any: starts a group
 inline constexpr StyleBits kDisabled = 1u << 2;
-inline constexpr StyleBits kBorder = 1u << 3;   // edit, list box
-inline constexpr StyleBits kVScroll = 1u << 4;  // list box, combo box
-inline constexpr StyleBits kHScroll = 1u << 5;  // edit: scrolls horizontally
-inline constexpr StyleBits kCenter = 1u << 6;   // static, edit: centred text
-inline constexpr StyleBits kRight = 1u << 7;    // static, edit: right-aligned
-inline constexpr StyleBits kDefault = 1u << 8;  // push button: the default one
-inline constexpr StyleBits kSorted = 1u << 9;   // list box, combo box
-inline constexpr StyleBits kNotify = 1u << 10;  // list box: reports clicks
+inline constexpr StyleBits kBorder = 1u << 3;             // edit, list box
+inline constexpr StyleBits kVScroll = 1u << 4;            // list box, combo box
+inline constexpr StyleBits kHScroll = 1u << 5;            // edit: scrolls horizontally
+inline constexpr StyleBits kCenter = 1u << 6;             // static, edit: centred text
+inline constexpr StyleBits kRight = 1u << 7;              // static, edit: right-aligned
+inline constexpr StyleBits kDefault = 1u << 8;            // push button: the default one
+inline constexpr StyleBits kSorted = 1u << 9;             // list box, combo box
+inline constexpr StyleBits kNotify = 1u << 10;            // list box: reports clicks
 inline constexpr StyleBits kUseTabStops = 1u << 11;       // list box
 inline constexpr StyleBits kNoIntegralHeight = 1u << 12;  // list box
 }  // namespace style
@@ -51,10 +51,10 @@ enum class ControlKind {
     kIcon,        // text names the icon; sized by the icon, not by cx, cy
     kGroupBox,    // a frame with a title; holds no controls of its own
     kPushButton,
-    kCheckBox,    // auto check box: a click toggles it
-    kEdit,        // one line
+    kCheckBox,  // auto check box: a click toggles it
+    kEdit,      // one line
     kListBox,
-    kComboBox,    // drop-down list: no typing, a list that opens
+    kComboBox,  // drop-down list: no typing, a list that opens
 };
 
 struct ControlTemplate {
@@ -69,7 +69,7 @@ struct DialogTemplate {
     const char* name;        // the template's own name, e.g. "MAIN"
     const char* class_name;  // window class, or nullptr for the dialog class
     const char* caption;
-    StyleBits style;  // window_style bits
+    StyleBits style;   // window_style bits
     int x, y, cx, cy;  // cx, cy: the client area
     const char* font_face;
     int font_points;

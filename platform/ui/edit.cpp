@@ -21,9 +21,13 @@ Edit::Edit(int id, StyleBits style, QWidget* parent) : QLineEdit(parent), Contro
     connect(this, &QLineEdit::textChanged, this, [this] { Notify(kEnChange); });
 }
 
-void Edit::SetText(std::string_view text) { setText(FromAnsi(text)); }
+void Edit::SetText(std::string_view text) {
+    setText(FromAnsi(text));
+}
 
-std::string Edit::Text() const { return ToAnsi(text()); }
+std::string Edit::Text() const {
+    return ToAnsi(text());
+}
 
 void Edit::SetLimit(std::size_t limit) {
     const bool largest = limit == 0 || limit > static_cast<std::size_t>(kLargestLimit);
@@ -42,7 +46,9 @@ void Edit::Select(int start, int end) {
     setSelection(start, end - start);
 }
 
-void Edit::ReplaceSelection(std::string_view text) { insert(FromAnsi(text)); }
+void Edit::ReplaceSelection(std::string_view text) {
+    insert(FromAnsi(text));
+}
 
 void Edit::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);

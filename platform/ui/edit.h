@@ -14,7 +14,7 @@ namespace zelta::ui {
 
 class Edit : public QLineEdit, public Control {
     Q_OBJECT
-public:
+  public:
     // style: kCenter, kRight, kBorder.
     Edit(int id, StyleBits style, QWidget* parent);
 
@@ -30,7 +30,7 @@ public:
     // EM_REPLACESEL: text replaces the selection, or goes in at the caret.
     void ReplaceSelection(std::string_view text);
 
-protected:
+  protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 };

@@ -17,7 +17,9 @@ QStandardItem* NewItem(std::string_view text) {
 
 }  // namespace
 
-int EntryList::Count() const { return model_->rowCount(); }
+int EntryList::Count() const {
+    return model_->rowCount();
+}
 
 int EntryList::Compare(const QString& a, const QString& b) {
     return QString::compare(a, b, Qt::CaseInsensitive);
@@ -58,7 +60,9 @@ int EntryList::Delete(int index) {
     return Count();
 }
 
-void EntryList::Reset() { model_->removeRows(0, Count()); }
+void EntryList::Reset() {
+    model_->removeRows(0, Count());
+}
 
 std::string EntryList::Text(int index) const {
     if (index < 0 || index >= Count()) return {};
@@ -94,9 +98,8 @@ int EntryList::Find(int start, Match match) const {
 
 int EntryList::FindPrefix(int start, std::string_view text) const {
     const QString prefix = FromAnsi(text);
-    return Find(start, [&](const QString& entry) {
-        return entry.startsWith(prefix, Qt::CaseInsensitive);
-    });
+    return Find(
+        start, [&](const QString& entry) { return entry.startsWith(prefix, Qt::CaseInsensitive); });
 }
 
 int EntryList::FindExact(int start, std::string_view text) const {

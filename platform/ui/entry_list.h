@@ -10,7 +10,7 @@
 namespace zelta::ui {
 
 class EntryList {
-public:
+  public:
     // The model holds the entries; it is owned by the control.
     EntryList(QStandardItemModel* model, bool sorted) : model_(model), sorted_(sorted) {}
 
@@ -50,7 +50,7 @@ public:
     // The entries' order: case-insensitive comparison.
     static int Compare(const QString& a, const QString& b);
 
-private:
+  private:
     int SortedPosition(const QString& text) const;
     template <class Match>
     int Find(int start, Match match) const;

@@ -10,8 +10,12 @@ GroupBox::GroupBox(int id, QWidget* parent) : QGroupBox(parent), Control(id) {
     setFocusPolicy(Qt::NoFocus);
 }
 
-void GroupBox::SetText(std::string_view text) { setTitle(FromAnsi(text)); }
+void GroupBox::SetText(std::string_view text) {
+    setTitle(FromAnsi(text));
+}
 
-std::string GroupBox::Text() const { return ToAnsi(title()); }
+std::string GroupBox::Text() const {
+    return ToAnsi(title());
+}
 
 }  // namespace zelta::ui

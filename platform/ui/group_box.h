@@ -10,7 +10,7 @@ namespace zelta::ui {
 
 class GroupBox : public QGroupBox, public Control {
     Q_OBJECT
-public:
+  public:
     GroupBox(int id, QWidget* parent);
 
     QWidget* Widget() override { return this; }

@@ -9,7 +9,7 @@ namespace zelta::ui {
 
 class IconControl : public QLabel, public Control {
     Q_OBJECT
-public:
+  public:
     IconControl(int id, QWidget* parent);
 
     QWidget* Widget() override { return this; }
@@ -19,7 +19,7 @@ public:
 
     static constexpr int kSize = 32;
 
-private:
+  private:
     std::string name_;
 };
 

@@ -32,7 +32,9 @@ InputBlocker::InputBlocker(QWidget* allowed) : allowed_(allowed) {
     qApp->installEventFilter(this);
 }
 
-InputBlocker::~InputBlocker() { qApp->removeEventFilter(this); }
+InputBlocker::~InputBlocker() {
+    qApp->removeEventFilter(this);
+}
 
 bool InputBlocker::eventFilter(QObject* target, QEvent* event) {
     if (!IsUserInput(*event)) return false;

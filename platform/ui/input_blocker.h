@@ -9,15 +9,15 @@ namespace zelta::ui {
 
 class InputBlocker : public QObject {
     Q_OBJECT
-public:
+  public:
     // REQUIRES: a QApplication exists; allowed outlives the blocker.
     explicit InputBlocker(QWidget* allowed);
     ~InputBlocker() override;
 
-protected:
+  protected:
     bool eventFilter(QObject* target, QEvent* event) override;
 
-private:
+  private:
     QWidget* allowed_;
 };
 

@@ -49,9 +49,13 @@ ListBox::ListBox(int id, StyleBits style, QWidget* parent)
     });
 }
 
-void ListBox::SetText(std::string_view text) { text_ = text; }
+void ListBox::SetText(std::string_view text) {
+    text_ = text;
+}
 
-std::string ListBox::Text() const { return text_; }
+std::string ListBox::Text() const {
+    return text_;
+}
 
 int ListBox::Add(std::string_view text) {
     ProgrammaticChange change(programmatic_);
@@ -116,7 +120,9 @@ void ListBox::SetTabStops(std::span<const int> dialog_units) {
     UpdateTabStops();
 }
 
-std::vector<int> ListBox::TabStopPixels() const { return delegate_->TabStops(); }
+std::vector<int> ListBox::TabStopPixels() const {
+    return delegate_->TabStops();
+}
 
 void ListBox::UpdateTabStops() {
     const BaseUnits units = MeasureBaseUnits(font());
@@ -132,7 +138,9 @@ void ListBox::UpdateTabStops() {
     viewport()->update();
 }
 
-int ListBox::ItemHeight() const { return delegate_->RowHeight(); }
+int ListBox::ItemHeight() const {
+    return delegate_->RowHeight();
+}
 
 void ListBox::SetItemHeight(int pixels) {
     if (pixels <= 0) return;

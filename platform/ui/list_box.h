@@ -20,7 +20,7 @@ class TabStopDelegate;
 
 class ListBox : public QListView, public Control {
     Q_OBJECT
-public:
+  public:
     // style: the style bits of the template (kSorted, kNotify, kVScroll,
     // kUseTabStops, kBorder).
     ListBox(int id, StyleBits style, QWidget* parent);
@@ -72,12 +72,12 @@ public:
     int ItemHeight() const;
     void SetItemHeight(int pixels);
 
-protected:
+  protected:
     void changeEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
-private:
+  private:
     void UserSelectionChanged();
     void UpdateTabStops();
 

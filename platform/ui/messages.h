@@ -79,8 +79,12 @@ inline constexpr int kSwShowDefault = 10;
 inline constexpr unsigned kBeepDefault = 0;
 
 // The two halves of a 32-bit message parameter.
-constexpr std::uint16_t LowWord(std::uint32_t value) { return value & 0xFFFFu; }
-constexpr std::uint16_t HighWord(std::uint32_t value) { return value >> 16; }
+constexpr std::uint16_t LowWord(std::uint32_t value) {
+    return value & 0xFFFFu;
+}
+constexpr std::uint16_t HighWord(std::uint32_t value) {
+    return value >> 16;
+}
 constexpr std::uint32_t MakeLong(std::uint16_t low, std::uint16_t high) {
     return std::uint32_t{low} | (std::uint32_t{high} << 16);
 }

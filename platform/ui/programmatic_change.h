@@ -5,13 +5,13 @@
 namespace zelta::ui {
 
 class ProgrammaticChange {
-public:
+  public:
     explicit ProgrammaticChange(int& depth) : depth_(depth) { ++depth_; }
     ~ProgrammaticChange() { --depth_; }
     ProgrammaticChange(const ProgrammaticChange&) = delete;
     ProgrammaticChange& operator=(const ProgrammaticChange&) = delete;
 
-private:
+  private:
     int& depth_;
 };
 

@@ -13,8 +13,12 @@ PushButton::PushButton(int id, bool is_default, QWidget* parent)
     connect(this, &QAbstractButton::clicked, this, [this] { Notify(kBnClicked); });
 }
 
-void PushButton::SetText(std::string_view text) { setText(FromAnsi(text)); }
+void PushButton::SetText(std::string_view text) {
+    setText(FromAnsi(text));
+}
 
-std::string PushButton::Text() const { return ToAnsi(text()); }
+std::string PushButton::Text() const {
+    return ToAnsi(text());
+}
 
 }  // namespace zelta::ui

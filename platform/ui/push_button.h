@@ -10,7 +10,7 @@ namespace zelta::ui {
 
 class PushButton : public QPushButton, public Control {
     Q_OBJECT
-public:
+  public:
     // is_default: the dialog's default button, pressed by Enter.
     PushButton(int id, bool is_default, QWidget* parent);
 

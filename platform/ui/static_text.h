@@ -11,7 +11,7 @@ namespace zelta::ui {
 
 class StaticText : public QLabel, public Control {
     Q_OBJECT
-public:
+  public:
     // style: kCenter, kRight.
     StaticText(int id, StyleBits style, QWidget* parent);
 
@@ -19,7 +19,7 @@ public:
     void SetText(std::string_view text) override;
     std::string Text() const override { return text_; }
 
-private:
+  private:
     std::string text_;
 };
 

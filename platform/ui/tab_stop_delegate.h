@@ -8,7 +8,7 @@ namespace zelta::ui {
 
 class TabStopDelegate : public QStyledItemDelegate {
     Q_OBJECT
-public:
+  public:
     explicit TabStopDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
     // Pixels from the text's left edge.
@@ -24,7 +24,7 @@ public:
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-private:
+  private:
     std::vector<int> tab_stops_;
     int row_height_ = 0;
 };

@@ -38,7 +38,9 @@ void SetBeepHandler(std::function<void(unsigned type)> handler) {
     BeepHandler() = std::move(handler);
 }
 
-QWidget* ActiveWindow() { return QApplication::activeWindow(); }
+QWidget* ActiveWindow() {
+    return QApplication::activeWindow();
+}
 
 void SetActiveWindow(QWidget* window) {
     if (window == nullptr) return;
@@ -46,9 +48,13 @@ void SetActiveWindow(QWidget* window) {
     window->activateWindow();
 }
 
-Dialog* MainWindow() { return TheMainWindow().data(); }
+Dialog* MainWindow() {
+    return TheMainWindow().data();
+}
 
-void SetMainWindow(Dialog* window) { TheMainWindow() = window; }
+void SetMainWindow(Dialog* window) {
+    TheMainWindow() = window;
+}
 
 Dialog* FindWindow(std::string_view class_name) {
     for (QWidget* widget : QApplication::topLevelWidgets()) {

@@ -14,7 +14,7 @@ namespace zelta::ui {
 
 // The event that carries a posted message to the dialog's thread.
 class PostedMessage : public QEvent {
-public:
+  public:
     PostedMessage(std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam)
         : QEvent(Type()), message(message), wparam(wparam), lparam(lparam) {}
     static QEvent::Type Type();

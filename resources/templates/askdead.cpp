@@ -9,8 +9,8 @@ using namespace ui::style;
 
 constexpr ui::ControlTemplate kControls[] = {
     {ControlKind::kStatic, -1,
-     "This key will be \"dead\". It will effect only the mapping of the keystroke following it.",
-     0, 6, 4, 192, 17},
+     "This key will be \"dead\". It will effect only the mapping of the keystroke following it.", 0,
+     6, 4, 192, 17},
     {ControlKind::kStatic, -1,
      "Specify a map for the keystroke following the \"dead\" key. The map will be created if it "
      "does not already exist.",
@@ -20,8 +20,8 @@ constexpr ui::ControlTemplate kControls[] = {
     {ControlKind::kStatic, -1, "+", 0, 62, 49, 6, 8},
     {ControlKind::kEdit, 101, "", kBorder | kTabStop, 70, 48, 60, 11},
     {ControlKind::kStatic, -1,
-     "If there is no mapping the default text will be printed before the next character.", 0, 6,
-     65, 139, 18},
+     "If there is no mapping the default text will be printed before the next character.", 0, 6, 65,
+     139, 18},
     {ControlKind::kGroupBox, -1, "", 0, 3, 83, 141, 21},
     {ControlKind::kStatic, -1, "Default text:", 0, 6, 91, 41, 8},
     {ControlKind::kEdit, 102, "", kBorder | kHScroll | kTabStop, 50, 90, 91, 11},

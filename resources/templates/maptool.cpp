@@ -8,8 +8,7 @@ using ui::ControlKind;
 using namespace ui::style;
 
 constexpr ui::StyleBits kPromptFrame = ui::window_style::kPopup | ui::window_style::kCaption |
-                                       ui::window_style::kSysMenu |
-                                       ui::window_style::kModalFrame;
+                                       ui::window_style::kSysMenu | ui::window_style::kModalFrame;
 
 constexpr ui::ControlTemplate kMapToolControls[] = {
     {ControlKind::kPushButton, 105, "New Map", kTabStop, 84, 6, 50, 14},
@@ -39,18 +38,18 @@ constexpr ui::ControlTemplate kAskListControls[] = {
 }  // namespace
 
 const ui::DialogTemplate kMapToolTemplate = {
-    "MAPTOOL", nullptr, "Mirla - Maptool", kPromptFrame, 31, 37, 141, 108, "MS Sans Serif", 8,
-    kMapToolControls,
+    "MAPTOOL",       nullptr, "Mirla - Maptool", kPromptFrame, 31, 37, 141, 108,
+    "MS Sans Serif", 8,       kMapToolControls,
 };
 
 const ui::DialogTemplate kAskNameTemplate = {
-    "ASKNAME", nullptr, "Mirla - Maptool", kPromptFrame, 27, 37, 160, 46, "MS Sans Serif", 8,
-    kAskNameControls,
+    "ASKNAME",       nullptr, "Mirla - Maptool", kPromptFrame, 27, 37, 160, 46,
+    "MS Sans Serif", 8,       kAskNameControls,
 };
 
 const ui::DialogTemplate kAskListTemplate = {
-    "ASKLIST", nullptr, "Mirla - Maptool", kPromptFrame, 28, 36, 149, 77, "MS Sans Serif", 8,
-    kAskListControls,
+    "ASKLIST",       nullptr, "Mirla - Maptool", kPromptFrame, 28, 36, 149, 77,
+    "MS Sans Serif", 8,       kAskListControls,
 };
 
 }  // namespace zelta::resources

@@ -16,12 +16,12 @@ namespace {
 
 // Counts the info boxes that were shown.
 class ShowCounter : public QObject {
-public:
+  public:
     ShowCounter() { qApp->installEventFilter(this); }
     ~ShowCounter() override { qApp->removeEventFilter(this); }
     int shown = 0;
 
-protected:
+  protected:
     bool eventFilter(QObject* object, QEvent* event) override {
         if (event->type() == QEvent::Show && object->objectName() == kInfoBoxTemplate) ++shown;
         return false;

@@ -17,7 +17,7 @@ namespace zelta {
 namespace {
 
 class InfoBoxWindow : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!ui::testing::EnvironmentError().empty())
             GTEST_SKIP() << ui::testing::EnvironmentError();

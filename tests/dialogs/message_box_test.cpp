@@ -158,8 +158,8 @@ TEST(WriteFailure, ShowsTheNoticeWithOneButton) {
         view.message = box->ItemText(kMessageTextId);
         ASSERT_NE(box->Button(kFirstButtonId), nullptr);
         EXPECT_EQ(box->Button(kFirstButtonId + 1), nullptr);
-        view.buttons.push_back({box->Button(kFirstButtonId)->Text(),
-                                box->Button(kFirstButtonId)->geometry(), true});
+        view.buttons.push_back(
+            {box->Button(kFirstButtonId)->Text(), box->Button(kFirstButtonId)->geometry(), true});
         box->Button(kFirstButtonId)->click();
     });
     ReportWriteFailure();

@@ -26,7 +26,7 @@ TEST(AnsiText, BytesMeanTheirWindows1252Characters) {
         char16_t character;
     };
     const Case cases[] = {
-        {0x41, u'A'},   {0x80, u'\u20AC'}, {0x81, u'\u0081'}, {0x8D, u'\u008D'},
+        {0x41, u'A'},      {0x80, u'\u20AC'}, {0x81, u'\u0081'}, {0x8D, u'\u008D'},
         {0x8F, u'\u008F'}, {0x90, u'\u0090'}, {0x9D, u'\u009D'}, {0x9F, u'\u0178'},
         {0x92, u'\u2019'}, {0xA0, u'\u00A0'}, {0xBB, u'\u00BB'}, {0xFF, u'\u00FF'},
     };

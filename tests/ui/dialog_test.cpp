@@ -48,15 +48,14 @@ constexpr DialogTemplate kTemplate = {
 };
 
 constexpr DialogTemplate kScreenTemplate = {
-    "SCREEN", nullptr, "", window_style::kPopup | window_style::kAbsAlign, 8, 16, 40, 20, "Arial",
-    8,        {},
+    "SCREEN", nullptr, "", window_style::kPopup | window_style::kAbsAlign, 8, 16, 40, 20,
+    "Arial",  8,       {},
 };
 
 // Records what reaches the handlers; some handlers can be replaced.
 class TestDialog : public Dialog {
-public:
-    explicit TestDialog(const DialogTemplate& dialog_template = kTemplate,
-                        QWidget* owner = nullptr)
+  public:
+    explicit TestDialog(const DialogTemplate& dialog_template = kTemplate, QWidget* owner = nullptr)
         : Dialog(dialog_template, owner) {}
 
     std::function<void(TestDialog&)> on_setup;
@@ -74,7 +73,7 @@ public:
     using Dialog::Route;
     using Dialog::RouteCommand;
 
-protected:
+  protected:
     void SetupWindow() override {
         setup_texts.push_back(ItemText(160));
         if (on_setup) on_setup(*this);
@@ -148,8 +147,8 @@ TEST(Dialog, ModalRunsEndWithTheirCode) {
          },
          7},
         {"closing the window", [](TestDialog& d) { d.close(); }, kIdCancel},
-        {"a posted OK command",
-         [](TestDialog& d) { PostMessage(d.Id(), kWmCommand, kIdOk, 0); }, kIdOk},
+        {"a posted OK command", [](TestDialog& d) { PostMessage(d.Id(), kWmCommand, kIdOk, 0); },
+         kIdOk},
         {"EndDialog", [](TestDialog& d) { d.EndDialog(42); }, 42},
     };
     for (const Case& c : cases) {
@@ -163,8 +162,8 @@ TEST(Dialog, EnterWithoutADefaultButtonSendsTheOkCommand) {
     constexpr ControlTemplate controls[] = {
         {ControlKind::kEdit, 160, "", style::kTabStop, 1, 1, 40, 12},
     };
-    const DialogTemplate plain = {"PLAIN", nullptr, "", window_style::kPopup, 0, 0, 60, 20,
-                                  "Arial", 8, controls};
+    const DialogTemplate plain = {"PLAIN", nullptr, "",      window_style::kPopup, 0, 0, 60, 20,
+                                  "Arial", 8,       controls};
     TestDialog dialog(plain);
     EXPECT_EQ(ExecuteWith(dialog,
                           [](TestDialog& d) { QTest::keyClick(d.ItemWidget(160), Qt::Key_Enter); }),

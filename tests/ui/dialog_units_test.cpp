@@ -39,11 +39,10 @@ TEST(DialogUnits, ConversionRoundsToTheNearestPixel) {
         int y;
     };
     const Case cases[] = {
-        {{7, 14}, 4, 7, 7},     {{7, 14}, 1, 2, 2},    // 1.75 rounds up
-        {{7, 14}, 2, 4, 4},     {{7, 14}, 257, 450, 450},
-        {{6, 13}, 2, 3, 3},     {{6, 13}, 3, 5, 5},    // 4.5 and 4.875 round up
-        {{6, 13}, 8, 12, 13},   {{7, 14}, 0, 0, 0},
-        {{7, 14}, -4, -7, -7},
+        {{7, 14}, 4, 7, 7},   {{7, 14}, 1, 2, 2},  // 1.75 rounds up
+        {{7, 14}, 2, 4, 4},   {{7, 14}, 257, 450, 450}, {{6, 13}, 2, 3, 3},
+        {{6, 13}, 3, 5, 5},  // 4.5 and 4.875 round up
+        {{6, 13}, 8, 12, 13}, {{7, 14}, 0, 0, 0},       {{7, 14}, -4, -7, -7},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(UnitsToPixelsX(c.units, c.dialog_units), c.x) << c.dialog_units;

@@ -20,8 +20,7 @@ TEST(Fonts, TheSystemsFacesResolveToTheirMetricCompatibleFaces) {
         {"System", "Liberation Sans"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(QFontInfo(CreateFont(c.face, -14)).family().toStdString(), c.resolved)
-            << c.face;
+        EXPECT_EQ(QFontInfo(CreateFont(c.face, -14)).family().toStdString(), c.resolved) << c.face;
     }
 }
 

@@ -54,8 +54,8 @@ TEST(ListBox, SecondListStaysAlignedByInsertingAtTheSortedIndex) {
     ListBox keys(103, style::kSorted, nullptr);
     ListBox values(105, 0, nullptr);
     const std::pair<const char*, const char*> entries[] = {
-        {"Q\t", "que"},       {"B\t(S)", "Bee"}, {"F12\t", ""},       {"A\t", "ay"},
-        {"b\t", "bee"},       {"Z\t(C)", "zed"}, {"Num 7\t", "seven"}, {"A\t(SCA)", "all"},
+        {"Q\t", "que"}, {"B\t(S)", "Bee"}, {"F12\t", ""},        {"A\t", "ay"},
+        {"b\t", "bee"}, {"Z\t(C)", "zed"}, {"Num 7\t", "seven"}, {"A\t(SCA)", "all"},
     };
     for (const auto& [key, value] : entries) {
         const int index = keys.Add(key);
@@ -86,10 +86,10 @@ TEST(ListBox, PrefixSearchStartsAfterTheStartAndWrapsRound) {
         int found;
     };
     const Case cases[] = {
-        {0, "work", 1},  {1, "work", 2},   {2, "WORK", 4},  {4, "work", 1},
-        {-1, "<off>", 0}, {0, "<off>", 0},  // the start entry comes last
-        {3, "g", 3},     {99, "g", 3},     {-1, "Workshop", 4},
-        {0, "x", kLbErr}, {2, "", 3},     {0, "Workshopping", kLbErr},
+        {0, "work", 1},   {1, "work", 2},   {2, "WORK", 4},
+        {4, "work", 1},   {-1, "<off>", 0}, {0, "<off>", 0},  // the start entry comes last
+        {3, "g", 3},      {99, "g", 3},     {-1, "Workshop", 4},
+        {0, "x", kLbErr}, {2, "", 3},       {0, "Workshopping", kLbErr},
     };
     for (const Case& c : cases)
         EXPECT_EQ(list.FindPrefix(c.start, c.text), c.found) << c.start << " " << c.text;

@@ -7,6 +7,8 @@ std::string& MutableEnvironmentError() {
     return error;
 }
 
-const std::string& EnvironmentError() { return MutableEnvironmentError(); }
+const std::string& EnvironmentError() {
+    return MutableEnvironmentError();
+}
 
 }  // namespace zelta::ui::testing

@@ -2,13 +2,13 @@
 // focus and stacking, which the offscreen platform does not model.
 #pragma once
 
-#include <string>
 #include <sys/types.h>
+#include <string>
 
 namespace zelta::ui::testing {
 
 class VirtualDisplay {
-public:
+  public:
     // Starts Xvfb on a display number it picks itself among the free ones and
     // waits until it accepts clients. Check Running().
     VirtualDisplay();
@@ -23,7 +23,7 @@ public:
     // Why it is not running, for a test's skip or failure message.
     const std::string& Error() const { return error_; }
 
-private:
+  private:
     pid_t pid_ = -1;
     std::string name_;
     std::string error_;

@@ -15,7 +15,7 @@ std::string& MutableEnvironmentError();
 namespace {
 
 class XvfbEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         display_ = std::make_unique<zelta::ui::testing::VirtualDisplay>();
         if (!display_->Running()) {
@@ -35,7 +35,7 @@ public:
         display_.reset();
     }
 
-private:
+  private:
     std::unique_ptr<zelta::ui::testing::VirtualDisplay> display_;
     std::unique_ptr<QApplication> application_;
 };
