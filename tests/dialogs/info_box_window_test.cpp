@@ -31,6 +31,7 @@ class InfoBoxWindow : public ::testing::Test {
         bool open = false;
         QWidget* active = nullptr;
         bool box_active = true;
+        bool clicked_active = false;
     };
 
     // Shows the box; what was active while it was open comes back. With
@@ -42,7 +43,7 @@ class InfoBoxWindow : public ::testing::Test {
             during.open = true;
             if (click) {
                 box->activateWindow();
-                QTest::qWaitForWindowActive(box);
+                during.clicked_active = QTest::qWaitForWindowActive(box);
             }
             // Give the window system the time to move the focus, if it would.
             QTest::qWait(100);
@@ -89,6 +90,7 @@ TEST_F(InfoBoxWindow, WindowActiveBeforeIsActiveAgainAfterTheBoxWasClicked) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     const During during = Show(600, true);
     ASSERT_TRUE(during.open);
+    EXPECT_TRUE(during.clicked_active);
     EXPECT_TRUE(during.box_active);
     EXPECT_TRUE(QTest::qWaitForWindowActive(&other));
     EXPECT_EQ(ui::ActiveWindow(), &other);
