@@ -73,7 +73,7 @@ std::string TestIni() {
            "28_N=never\n"
            "35_N=a\\008b\\009c\\013d\\027e\\002f\\129g\\010h\n"
            "31_N=" +
-           Escaped(kLongText) +
+           Escaped(kLongText) + "\n" + "31_S=" + Escaped(kLongText) +
            "\n"
            "[Second]\n"
            "88_N=!\n"
@@ -252,6 +252,22 @@ TEST_F(X11EndToEnd, TextOf79Characters) {
     ASSERT_EQ(kLongText.size(), 79u);
     keyboard_->Tap(kS);
     EXPECT_EQ(Typed(79), kLongText);
+}
+
+TEST_F(X11EndToEnd, ModifierLetGoOfWhileTypingStaysUp) {
+    ASSERT_NO_FATAL_FAILURE(StartMirla());
+    for (int round = 0; round < 5; ++round) {
+        recorder_->Clear();
+        // Shift goes up while the text is still being typed.
+        keyboard_->Press(kLeftShift);
+        keyboard_->Tap(kS);
+        keyboard_->Release(kLeftShift);
+        EXPECT_EQ(Typed(79), kLongText);
+        EXPECT_EQ(keyboard_->Modifiers(), 0u) << "Shift stayed down";
+        recorder_->Clear();
+        keyboard_->Tap(kT);
+        EXPECT_EQ(Typed(1), "t");
+    }
 }
 
 TEST_F(X11EndToEnd, WhatMirlaTypesIsNotTranslatedAgain) {

@@ -72,6 +72,7 @@ void Recorder::ReadPending() {
         record.keycode = event.xkey.keycode;
         record.state = event.xkey.state;
         record.synthetic = event.xkey.send_event != 0;
+        record.received = std::chrono::steady_clock::now();
         KeySym keysym = NoSymbol;
         char buffer[16];
         XLookupString(&event.xkey, buffer, sizeof buffer, &keysym, nullptr);

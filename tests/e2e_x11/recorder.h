@@ -14,10 +14,11 @@ namespace zelta::e2e {
 struct KeyRecord {
     bool press = false;
     unsigned keycode = 0;
-    unsigned state = 0;        // X modifier state at the event
-    unsigned long keysym = 0;  // as XLookupString reads it
-    char32_t character = 0;    // the character a press types, 0 for none
-    bool synthetic = false;    // sent with XSendEvent
+    unsigned state = 0;                              // X modifier state at the event
+    unsigned long keysym = 0;                        // as XLookupString reads it
+    char32_t character = 0;                          // the character a press types, 0 for none
+    bool synthetic = false;                          // sent with XSendEvent
+    std::chrono::steady_clock::time_point received;  // when the recorder read it
 };
 
 class Recorder {

@@ -191,6 +191,39 @@ void Typist::Prepare(const std::uint8_t (&chars)[32]) {
     Bind(missing, keep);
 }
 
+void Typist::SetKeyboards(const std::vector<int>& device_ids) {
+    CloseKeyboards();
+    for (int id : device_ids) {
+        XDevice* device = XOpenDevice(display_, static_cast<XID>(id));
+        if (device != nullptr) keyboards_.push_back(device);
+    }
+}
+
+void Typist::CloseKeyboards() {
+    for (XDevice* device : keyboards_) XCloseDevice(display_, device);
+    keyboards_.clear();
+}
+
+std::bitset<256> Typist::PhysicallyDown() {
+    std::bitset<256> down;
+    for (XDevice* device : keyboards_) {
+        XDeviceState* state = XQueryDeviceState(display_, device);
+        if (state == nullptr) continue;
+        auto* item = state->data;
+        for (int i = 0; i < state->num_classes; ++i) {
+            if (item->c_class == KeyClass) {
+                auto* keys = reinterpret_cast<XKeyState*>(item);
+                for (int code = 0; code < keys->num_keys && code < 256; ++code) {
+                    if ((keys->keys[code >> 3] >> (code & 7)) & 1) down.set(code);
+                }
+            }
+            item = reinterpret_cast<XInputClass*>(reinterpret_cast<char*>(item) + item->length);
+        }
+        XFreeDeviceState(state);
+    }
+    return down;
+}
+
 void Typist::Press(unsigned keycode) {
     XTestFakeKeyEvent(display_, keycode, True, CurrentTime);
     xtest_down_.set(keycode);
@@ -261,16 +294,30 @@ void Typist::Type(const std::vector<std::uint8_t>& bytes) {
         Press(caps_keycode_);
         Release(caps_keycode_);
     }
-    for (unsigned code : held) Press(code);
+    // A modifier the user let go of meanwhile stays up; one still held on a
+    // physical keyboard goes down again. Without physical keyboards to ask,
+    // everything released goes down again.
+    std::bitset<256> still_held;
+    if (keyboards_.empty()) {
+        for (unsigned code : held) still_held.set(code);
+    } else {
+        still_held = PhysicallyDown();
+    }
+    for (unsigned code : held) {
+        if (still_held.test(code)) Press(code);
+    }
     XFlush(display_);
 }
 
 void Typist::Restore() {
     char keymap[32];
     XQueryKeymap(display_, keymap);
+    std::bitset<256> physical = PhysicallyDown();
     for (unsigned code = 8; code < 256; ++code) {
-        if (xtest_down_.test(code) && (keymap[code >> 3] >> (code & 7)) & 1) Release(code);
+        bool down = (keymap[code >> 3] >> (code & 7)) & 1;
+        if (xtest_down_.test(code) && down && !physical.test(code)) Release(code);
     }
+    CloseKeyboards();
     std::vector<unsigned> codes;
     for (const auto& entry : bound_) codes.push_back(entry.first);
     bound_.clear();

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput.h>
 
 #include <bitset>
 #include <cstdint>
@@ -36,8 +37,12 @@ class Typist {
     // XTest holds.
     void Press(unsigned keycode);
     void Release(unsigned keycode);
+    // The physical keyboards (XInput device ids): a modifier let go of while
+    // a text was being typed is not pressed again after it.
+    void SetKeyboards(const std::vector<int>& device_ids);
     // Unbinds every spare key code this typist bound and releases every key it
-    // holds that is still down. Call before closing the connection.
+    // holds that is still down and not held on a physical keyboard. Call
+    // before closing the connection.
     void Restore();
 
     const ModifierMasks& masks() const { return masks_; }
@@ -59,8 +64,11 @@ class Typist {
     void Bind(const std::vector<std::uint32_t>& keysyms, const std::vector<std::uint32_t>& keep);
     void WriteBindings(const std::vector<unsigned>& changed);
     unsigned KeycodeOf(std::uint32_t keysym) const;
+    std::bitset<256> PhysicallyDown();
+    void CloseKeyboards();
 
     Display* display_;
+    std::vector<XDevice*> keyboards_;
     int min_keycode_ = 8;
     int max_keycode_ = 255;
     std::map<std::uint64_t, Slot> slots_;

@@ -399,6 +399,7 @@ void X11Backend::FindKeyboards() {
         keyboards_.push_back(device.deviceid);
     }
     XIFreeDeviceInfo(devices);
+    typist_->SetKeyboards(keyboards_);
 }
 
 void X11Backend::Ungrab(const GrabKey& key, const HeldGrab& held) {
