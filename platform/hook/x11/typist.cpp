@@ -229,6 +229,10 @@ void Typist::Press(unsigned keycode) {
     xtest_down_.set(keycode);
 }
 
+void Typist::PhysicalRelease(unsigned keycode) {
+    if (keycode < 256 && xtest_down_.test(keycode)) Release(keycode);
+}
+
 void Typist::Release(unsigned keycode) {
     XTestFakeKeyEvent(display_, keycode, False, CurrentTime);
     xtest_down_.reset(keycode);
@@ -257,6 +261,13 @@ void Typist::Type(const std::vector<std::uint8_t>& bytes) {
     char keymap[32];
     XQueryKeymap(display_, keymap);
     std::vector<unsigned> held;
+    for (unsigned code = 8; code < 256; ++code) {
+        bool down = (keymap[code >> 3] >> (code & 7)) & 1;
+        // XTest still holds a key that a physical keyboard has let go of
+        // since: let XTest go too (the server drops the release, the key being
+        // up already), or its next press would count as a repeat.
+        if (xtest_down_.test(code) && !down) Release(code);
+    }
     for (unsigned code = 8; code < 256; ++code) {
         if (modifier_keys_.test(code) && (keymap[code >> 3] >> (code & 7)) & 1) {
             held.push_back(code);

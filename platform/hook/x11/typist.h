@@ -37,6 +37,10 @@ class Typist {
     // XTest holds.
     void Press(unsigned keycode);
     void Release(unsigned keycode);
+    // A physical keyboard let go of the key: XTest lets go of it too when it
+    // still holds it (a modifier pressed again after a text), so that its
+    // state follows the keyboard's.
+    void PhysicalRelease(unsigned keycode);
     // The physical keyboards (XInput device ids): a modifier let go of while
     // a text was being typed is not pressed again after it.
     void SetKeyboards(const std::vector<int>& device_ids);

@@ -7,6 +7,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -244,6 +245,12 @@ void X11Backend::Run() {
     XIEventMask mask{XIAllDevices, sizeof bits, bits};
     XISetMask(bits, XI_HierarchyChanged);
     XISelectEvents(display_, root_, &mask, 1);
+    // Raw key releases arrive whatever grab is active and name the device:
+    // they tell when a physical key goes up.
+    unsigned char raw_bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XIEventMask raw_mask{XIAllMasterDevices, sizeof raw_bits, raw_bits};
+    XISetMask(raw_bits, XI_RawKeyRelease);
+    XISelectEvents(display_, root_, &raw_mask, 1);
     XSelectInput(display_, root_, FocusChangeMask);
     FindKeyboards();
     RefreshFocus();
@@ -330,6 +337,14 @@ void X11Backend::HandleEvent(XEvent& event) {
         case XI_HierarchyChanged:
             devices_pending_ = true;
             break;
+        case XI_RawKeyRelease: {
+            const auto& raw = *static_cast<XIRawEvent*>(event.xcookie.data);
+            if (std::find(keyboards_.begin(), keyboards_.end(), raw.sourceid) != keyboards_.end() &&
+                fates_[static_cast<unsigned>(raw.detail) & 0xFF] == Fate::kNone) {
+                typist_->PhysicalRelease(static_cast<unsigned>(raw.detail));
+            }
+            break;
+        }
         default:
             break;
     }
