@@ -13,8 +13,11 @@ namespace {
 
 class InfoBoxDialog : public ui::Dialog {
   public:
-    InfoBoxDialog(QWidget* owner, const char* text, std::uint16_t milliseconds)
-        : ui::Dialog(resources::Template(kInfoBoxTemplate), owner),
+    // No parent window: a window manager may keep the dialogs of a minimized
+    // or hidden window off the screen, and the box must show then too. Its
+    // run blocks the owner's input all the same.
+    InfoBoxDialog(const char* text, std::uint16_t milliseconds)
+        : ui::Dialog(resources::Template(kInfoBoxTemplate), nullptr),
           text_(std::string_view(text ? text : "").substr(0, kInfoTextLimit)),
           milliseconds_(milliseconds) {}
 
@@ -43,7 +46,7 @@ class InfoBoxDialog : public ui::Dialog {
 std::uint16_t ShowInfoBox(const char* text, std::uint16_t milliseconds) {
     if (milliseconds == 0) return 0;
     const QPointer<QWidget> previous = ui::ActiveWindow();
-    InfoBoxDialog box(ui::MainWindow(), text, milliseconds);
+    InfoBoxDialog box(text, milliseconds);
     const int result = box.Execute();
     ui::SetActiveWindow(previous.data());
     return static_cast<std::uint16_t>(result);

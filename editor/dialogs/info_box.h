@@ -12,8 +12,11 @@ inline constexpr int kInfoTimerId = 111;
 // Longer texts are cut.
 inline constexpr int kInfoTextLimit = 20;
 
-// Shows text for milliseconds, modally (owned by ui::MainWindow() or by no
-// window), then makes the window that was active before active again. The
+// Shows text for milliseconds, modally: the program's windows, the main
+// window among them, take no input meanwhile, and the one that has the
+// keyboard keeps it. Then makes the window that was active before active
+// again. The box is placed on the screen and is a window of its own, so it
+// shows also while the main window is minimized or hidden. The
 // result, which callers ignore, is 0 when the time ran out or when
 // milliseconds is 0 (then nothing is shown and it returns at once), and 2
 // when the user closed the box first.
