@@ -58,10 +58,20 @@ class MessageBoxDialog : public ui::Dialog {
     std::string buttons_;
 };
 
+// The main window, unless it is minimized or hidden: a window manager may keep
+// the dialogs of such a window off the screen. The run blocks the input of
+// every window either way.
+QWidget* Owner() {
+    QWidget* main_window = ui::MainWindow();
+    if (main_window == nullptr || !main_window->isVisible() || main_window->isMinimized())
+        return nullptr;
+    return main_window;
+}
+
 }  // namespace
 
 std::uint16_t ShowMessageBox(const char* caption, const char* message, const char* buttons) {
-    MessageBoxDialog box(ui::MainWindow(), caption, message, buttons);
+    MessageBoxDialog box(Owner(), caption, message, buttons);
     return static_cast<std::uint16_t>(box.Execute());
 }
 

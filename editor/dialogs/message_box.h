@@ -17,10 +17,10 @@ inline constexpr int kMessageCaptionLimit = 254;
 inline constexpr int kMessageTextLimit = 254;
 inline constexpr int kButtonListLimit = 245;
 
-// Shows the box modally, owned by the main window (ui::MainWindow()) or by no
-// window, and returns i when the i-th button of the list was pressed, 0 when
-// the box was closed with Escape or from its title bar. The buttons share a
-// row 221 pixels wide, 6 pixels from the left edge at 104 pixels from the top.
+// Shows the box modally, owned by the main window (ui::MainWindow()) while
+// that is shown and not minimized, else by no window, and returns i when the i-th button of the
+// list was pressed, 0 when the box was closed with Escape or from its title bar. The buttons share
+// a row 221 pixels wide, 6 pixels from the left edge at 104 pixels from the top.
 std::uint16_t ShowMessageBox(const char* caption, const char* message, const char* buttons);
 
 }  // namespace zelta

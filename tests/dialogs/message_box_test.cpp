@@ -146,6 +146,11 @@ TEST(MessageBox, OwnedByTheMainWindowWhenThereIsOne) {
     ui::SetMainWindow(&main_window);
     main_window.ShowWindow(ui::kSwShowNormal);
     EXPECT_EQ(Look("Caption", "Text", "OK").owner, &main_window);
+    // A minimized or hidden main window would keep the box out of sight.
+    main_window.ShowWindow(ui::kSwShowMinimized);
+    EXPECT_EQ(Look("Caption", "Text", "OK").owner, nullptr);
+    main_window.ShowWindow(ui::kSwHide);
+    EXPECT_EQ(Look("Caption", "Text", "OK").owner, nullptr);
     ui::SetMainWindow(nullptr);
     EXPECT_EQ(Look("Caption", "Text", "OK").owner, nullptr);
 }
