@@ -160,6 +160,62 @@ TEST(TextTyperTest, AltKeypadTypesMissingCharactersAsConsoleCodes) {
     EXPECT_EQ(app.shortcuts, 0);
 }
 
+// A reader of the virtual keyboard as the kernel sees it: a queue of 64
+// events (a key event and its SYN_REPORT are two) that the reader empties only
+// when it gets to run, which is when the typer pauses. What does not fit is
+// dropped, as evdev drops it.
+class QueuedReader final : public VirtualKeyboard {
+  public:
+    void Key(std::uint16_t code, std::int32_t value) override {
+        if (queued_ + 2 > 64) {
+            ++dropped;
+            return;
+        }
+        queued_ += 2;
+        out.push_back({code, value});
+    }
+    void ReadLeds(std::vector<RawEvent>&) override {}
+    int fd() const override { return -1; }
+    void Run() { queued_ = 0; }
+
+    std::vector<KeyOut> out;
+    int dropped = 0;
+
+  private:
+    int queued_ = 0;
+};
+
+TEST(TextTyperTest, LongTextsPauseSoThatAReaderDropsNothing) {
+    const char* layouts[] = {"us", "fr"};  // fr: digits need Shift
+    std::vector<std::uint8_t> text = PrintableBytes();
+    std::u32string expected;
+    for (std::uint8_t b : text) expected += Cp1252ToUnicode(b);
+    for (const char* name : layouts) {
+        for (UnicodeInput fallback : {UnicodeInput::kCtrlShiftU, UnicodeInput::kAltKeypad}) {
+            SCOPED_TRACE(name);
+            LayoutNames names{"", "", name, "", ""};
+            auto layout = MakeLayout(names);
+            ASSERT_NE(layout, nullptr);
+            QueuedReader reader;
+            VirtualKeys keys(reader);
+            keys.Tap(KEY_CAPSLOCK);
+            for (std::uint16_t code : {KEY_LEFTSHIFT, KEY_RIGHTSHIFT, KEY_LEFTCTRL, KEY_RIGHTCTRL,
+                                       KEY_LEFTALT, KEY_RIGHTALT, KEY_LEFTMETA, KEY_RIGHTMETA}) {
+                keys.Press(code);
+            }
+            reader.Run();
+            std::size_t before = reader.out.size();
+            TextTyper typer(*layout, fallback, nullptr, [&] { reader.Run(); });
+            typer.Type(text, keys);
+            EXPECT_EQ(reader.dropped, 0);
+            XkbRecorder app(names);
+            app.FeedAll(reader.out);
+            (void)before;
+            EXPECT_TRUE(app.text == expected);
+        }
+    }
+}
+
 struct StrokeCase {
     const char* layout;
     char32_t character;

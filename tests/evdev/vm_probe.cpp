@@ -18,11 +18,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -50,7 +50,9 @@ void Check(bool ok, const std::string& name, const std::string& why = "") {
     std::fflush(stdout);
 }
 
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void Sleep(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 std::string Utf8(const std::u32string& text) {
     std::string out;
@@ -71,7 +73,7 @@ std::string Utf8(const std::u32string& text) {
 
 // A keyboard the kernel takes for real hardware.
 class FakeHardware {
-public:
+  public:
     FakeHardware(const char* name, bool full_keyboard) {
         fd_ = open("/dev/uinput", O_RDWR | O_CLOEXEC);
         ioctl(fd_, UI_SET_EVBIT, EV_KEY);
@@ -113,7 +115,7 @@ public:
         Key(code, 0);
     }
 
-private:
+  private:
     int fd_ = -1;
     bool ok_ = false;
 };
@@ -143,7 +145,7 @@ std::string FindNode(const std::string& name, int timeout_ms) {
 
 // Reads the key events of one device node without grabbing it.
 class Reader {
-public:
+  public:
     explicit Reader(const std::string& path) {
         fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     }
@@ -166,7 +168,8 @@ public:
         std::vector<KeyOut> keys;
         while (Clock::now() < end) {
             pollfd p{fd_, POLLIN, 0};
-            int left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+            int left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
             if (poll(&p, 1, std::max(left, 1)) <= 0) continue;
             std::size_t from = keys.size();
             if (!ReadInto(keys)) return false;
@@ -189,7 +192,7 @@ public:
         return false;
     }
 
-private:
+  private:
     bool ReadInto(std::vector<KeyOut>& keys) {
         input_event buffer[64];
         ssize_t n = read(fd_, buffer, sizeof buffer);
@@ -209,7 +212,8 @@ std::u32string Decode(const std::vector<KeyOut>& keys, int* shortcuts = nullptr)
     return app.text;
 }
 
-const char kLongText[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopq";
+const char kLongText[] =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopq";
 
 void WriteIni(const std::string& path) {
     std::ofstream ini(path, std::ios::binary);
@@ -217,8 +221,8 @@ void WriteIni(const std::string& path) {
         << "[Selectors]\n2_CA=Test\n3_CA=<off>\n"
         << "[ZELTA]\nSelected=1\n"
         << "[Test]\n"
-        << "30_N=x\n"               // A types x ...
-        << "45_N=y\n"               // ... and X types y, which A's x must not trigger
+        << "30_N=x\n"                // A types x ...
+        << "45_N=y\n"                // ... and X types y, which A's x must not trigger
         << "30_S=Hello,\\sWorld!\n"  // Shift+A (and A with Caps Lock on)
         << "18_CA=\xE9\x80\n"        // Ctrl+Alt+E: e acute and euro, not on a US layout
         << "19_N=" << kLongText << "\n"
@@ -275,9 +279,19 @@ struct Percentiles {
     double median_us = 0, p99_us = 0;
 };
 
-Percentiles Measure(int runs, const std::function<double()>& once) {
+// once() returns a sample in microseconds, or a negative number when what it
+// waited for never came; the run stops there and *complete is cleared.
+Percentiles Measure(int runs, const std::function<double()>& once, bool* complete) {
     std::vector<double> samples;
-    for (int i = 0; i < runs; ++i) samples.push_back(once());
+    for (int i = 0; i < runs; ++i) {
+        double sample = once();
+        if (sample < 0) {
+            *complete = false;
+            break;
+        }
+        samples.push_back(sample);
+    }
+    if (samples.empty()) return {};
     std::sort(samples.begin(), samples.end());
     return {samples[samples.size() / 2], samples[samples.size() * 99 / 100]};
 }
@@ -336,24 +350,37 @@ int main(int argc, char** argv) {
     const Case cases[] = {
         {"an unmapped key passes on", {{KEY_B, 1}, {KEY_B, 0}}, U"b"},
         {"a mapped key types its text, which is not translated again",
-         {{KEY_A, 1}, {KEY_A, 0}}, U"x"},
+         {{KEY_A, 1}, {KEY_A, 0}},
+         U"x"},
         {"Shift+A types its text exactly, with Shift held",
-         {{KEY_LEFTSHIFT, 1}, {KEY_A, 1}, {KEY_A, 0}, {KEY_LEFTSHIFT, 0}}, U"Hello, World!"},
+         {{KEY_LEFTSHIFT, 1}, {KEY_A, 1}, {KEY_A, 0}, {KEY_LEFTSHIFT, 0}},
+         U"Hello, World!"},
         {"Caps Lock on selects the Shift entry and does not change the text",
-         {{KEY_CAPSLOCK, 1}, {KEY_CAPSLOCK, 0}, {KEY_A, 1}, {KEY_A, 0}, {KEY_CAPSLOCK, 1},
+         {{KEY_CAPSLOCK, 1},
+          {KEY_CAPSLOCK, 0},
+          {KEY_A, 1},
+          {KEY_A, 0},
+          {KEY_CAPSLOCK, 1},
           {KEY_CAPSLOCK, 0}},
          U"Hello, World!"},
         {"Ctrl+Alt+E types characters the layout lacks, not shortcuts",
-         {{KEY_LEFTCTRL, 1}, {KEY_LEFTALT, 1}, {KEY_E, 1}, {KEY_E, 0}, {KEY_LEFTALT, 0},
+         {{KEY_LEFTCTRL, 1},
+          {KEY_LEFTALT, 1},
+          {KEY_E, 1},
+          {KEY_E, 0},
+          {KEY_LEFTALT, 0},
           {KEY_LEFTCTRL, 0}},
          U"\u00E9\u20AC"},
         {"auto-repeat types the text again for each repeat",
-         {{KEY_A, 1}, {KEY_A, 2}, {KEY_A, 2}, {KEY_A, 0}}, U"xxx"},
-        {"a text of 79 characters arrives whole", {{KEY_R, 1}, {KEY_R, 0}},
+         {{KEY_A, 1}, {KEY_A, 2}, {KEY_A, 2}, {KEY_A, 0}},
+         U"xxx"},
+        {"a text of 79 characters arrives whole",
+         {{KEY_R, 1}, {KEY_R, 0}},
          std::u32string(kLongText, kLongText + 79)},
         {"an empty text swallows the key", {{KEY_S, 1}, {KEY_S, 0}}, U""},
         {"Right Ctrl with an unmapped key passes on",
-         {{KEY_RIGHTCTRL, 1}, {KEY_C, 1}, {KEY_C, 0}, {KEY_RIGHTCTRL, 0}}, U""},
+         {{KEY_RIGHTCTRL, 1}, {KEY_C, 1}, {KEY_C, 0}, {KEY_RIGHTCTRL, 0}},
+         U""},
     };
     for (const Case& c : cases) {
         for (const KeyOut& k : c.press) one.Key(k.code, k.value);
@@ -366,11 +393,12 @@ int main(int argc, char** argv) {
                   std::to_string(keys.size()) + " events");
     }
 
-    // Selector hotkeys: Ctrl+Alt+2 switches translation off, Ctrl+Alt+1 on.
+    // Selector hotkeys: Ctrl+Alt+2 (scan 3) switches translation off,
+    // Ctrl+Alt+1 (scan 2) on.
     ReadPipe(mirla_out, 0);
     one.Key(KEY_LEFTCTRL, 1);
     one.Key(KEY_LEFTALT, 1);
-    one.Tap(KEY_3);
+    one.Tap(KEY_2);
     one.Key(KEY_LEFTALT, 0);
     one.Key(KEY_LEFTCTRL, 0);
     int shortcuts = 0;
@@ -383,19 +411,21 @@ int main(int argc, char** argv) {
           "printed \"" + printed + "\", then A gave \"" + Utf8(off) + "\"");
     one.Key(KEY_LEFTCTRL, 1);
     one.Key(KEY_LEFTALT, 1);
-    one.Tap(KEY_2);
+    one.Tap(KEY_1);
     one.Key(KEY_LEFTALT, 0);
     one.Key(KEY_LEFTCTRL, 0);
     out.Collect();
     one.Tap(KEY_A);
-    Check(Decode(out.Collect()) == U"x" && ReadPipe(mirla_out, 200) == "Test\n",
-          "a selector hotkey switches back");
+    std::u32string on = Decode(out.Collect());
+    printed = ReadPipe(mirla_out, 200);
+    Check(on == U"x" && printed == "Test\n", "a selector hotkey switches back",
+          "printed \"" + printed + "\", then A gave \"" + Utf8(on) + "\"");
 
     // A held key across a switch is not left down.
     one.Key(KEY_LEFTCTRL, 1);
     one.Key(KEY_LEFTALT, 1);
     one.Key(KEY_J, 1);
-    one.Tap(KEY_3);
+    one.Tap(KEY_2);
     one.Key(KEY_J, 0);
     one.Key(KEY_LEFTALT, 0);
     one.Key(KEY_LEFTCTRL, 0);
@@ -403,7 +433,7 @@ int main(int argc, char** argv) {
     Check(!out.AnyHeld(), "keys held across a switch are not stuck");
     one.Key(KEY_LEFTCTRL, 1);
     one.Key(KEY_LEFTALT, 1);
-    one.Tap(KEY_2);
+    one.Tap(KEY_1);
     one.Key(KEY_LEFTALT, 0);
     one.Key(KEY_LEFTCTRL, 0);
     out.Collect();
@@ -414,7 +444,8 @@ int main(int argc, char** argv) {
         FakeHardware two("E2E keyboard two", true);
         Check(WaitGrabbed(two, out, 5000), "a keyboard plugged in later is grabbed");
         two.Tap(KEY_A);
-        Check(Decode(out.Collect()) == U"x", "and its keys are translated");
+        std::u32string text = Decode(out.Collect());
+        Check(text == U"x", "and its keys are translated", "got \"" + Utf8(text) + "\"");
         two.Key(KEY_LEFTSHIFT, 1);
         out.Collect();
         bool shift_down = out.AnyHeld();
@@ -426,47 +457,66 @@ int main(int argc, char** argv) {
 
     // Latency figures. The reference: uinput to a reader, without Mirla.
     {
+        bool complete = true;
         FakeHardware plain("E2E plain device", false);
         std::string plain_path = FindNode("E2E plain device", 3000);
         Reader plain_out(plain_path);
         Sleep(200);
-        auto direct = Measure(300, [&] {
-            auto t0 = Clock::now();
-            plain.Key(KEY_B, 1);
-            plain_out.WaitFor({KEY_B, 1}, 1000);
-            auto t1 = Clock::now();
-            plain.Key(KEY_B, 0);
-            plain_out.WaitFor({KEY_B, 0}, 1000);
-            return Micros(t0, t1);
-        });
-        auto passed = Measure(1000, [&] {
-            auto t0 = Clock::now();
-            one.Key(KEY_B, 1);
-            out.WaitFor({KEY_B, 1}, 1000);
-            auto t1 = Clock::now();
-            one.Key(KEY_B, 0);
-            out.WaitFor({KEY_B, 0}, 1000);
-            return Micros(t0, t1);
-        });
-        auto mapped = Measure(1000, [&] {
-            auto t0 = Clock::now();
-            one.Key(KEY_A, 1);
-            out.WaitFor({KEY_X, 0}, 1000);
-            auto t1 = Clock::now();
-            one.Key(KEY_A, 0);
-            return Micros(t0, t1);
-        });
+        auto direct = Measure(
+            300,
+            [&] {
+                auto t0 = Clock::now();
+                plain.Key(KEY_B, 1);
+                bool ok = plain_out.WaitFor({KEY_B, 1}, 1000);
+                auto t1 = Clock::now();
+                plain.Key(KEY_B, 0);
+                ok = plain_out.WaitFor({KEY_B, 0}, 1000) && ok;
+                return ok ? Micros(t0, t1) : -1;
+            },
+            &complete);
+        auto passed = Measure(
+            1000,
+            [&] {
+                auto t0 = Clock::now();
+                one.Key(KEY_B, 1);
+                bool ok = out.WaitFor({KEY_B, 1}, 1000);
+                auto t1 = Clock::now();
+                one.Key(KEY_B, 0);
+                ok = out.WaitFor({KEY_B, 0}, 1000) && ok;
+                return ok ? Micros(t0, t1) : -1;
+            },
+            &complete);
+        auto mapped = Measure(
+            1000,
+            [&] {
+                auto t0 = Clock::now();
+                one.Key(KEY_A, 1);
+                bool ok = out.WaitFor({KEY_X, 0}, 1000);
+                auto t1 = Clock::now();
+                one.Key(KEY_A, 0);
+                return ok ? Micros(t0, t1) : -1;
+            },
+            &complete);
         int lost = 0;
-        auto long_text = Measure(300, [&] {
-            auto t0 = Clock::now();
-            std::vector<KeyOut> keys;
-            one.Key(KEY_R, 1);
-            out.WaitFor({KEY_Q, 0}, 1000, &keys);  // q is the text's last character
-            auto t1 = Clock::now();
-            one.Key(KEY_R, 0);
-            if (Decode(keys) != std::u32string(kLongText, kLongText + 79)) ++lost;
-            return Micros(t0, t1);
-        });
+        auto long_text = Measure(
+            300,
+            [&] {
+                auto t0 = Clock::now();
+                std::vector<KeyOut> keys;
+                one.Key(KEY_R, 1);
+                // The text ends in "opq": wait for the last q.
+                bool ok = out.WaitFor({KEY_Q, 0}, 1000, &keys);
+                while (ok && Decode(keys).size() < 79) {
+                    std::vector<KeyOut> more;
+                    ok = out.WaitFor({KEY_Q, 0}, 1000, &more);
+                    keys.insert(keys.end(), more.begin(), more.end());
+                }
+                auto t1 = Clock::now();
+                one.Key(KEY_R, 0);
+                if (Decode(keys) != std::u32string(kLongText, kLongText + 79)) ++lost;
+                return ok ? Micros(t0, t1) : -1;
+            },
+            &complete);
         out.Collect(100);
         std::printf("FIGURE uinput to reader without Mirla: median %.0f us, p99 %.0f us\n",
                     direct.median_us, direct.p99_us);
@@ -476,6 +526,7 @@ int main(int argc, char** argv) {
                     mapped.median_us, mapped.p99_us);
         std::printf("FIGURE mapped key to the last of 79 characters: median %.0f us, p99 %.0f us\n",
                     long_text.median_us, long_text.p99_us);
+        Check(complete, "every measured key came out");
         Check(lost == 0, "300 texts of 79 characters arrive whole and in order",
               std::to_string(lost) + " texts differed");
         Check(!out.AnyHeld(), "nothing is held on the virtual keyboard after the runs");
@@ -509,8 +560,7 @@ int main(int argc, char** argv) {
     one.Key(KEY_LEFTSHIFT, 0);
     one_raw.Collect(200);
     one.Tap(KEY_B);
-    Check(grabbed && one_raw.WaitFor({KEY_B, 0}, 1000),
-          "a killed Mirla leaves the keyboard free");
+    Check(grabbed && one_raw.WaitFor({KEY_B, 0}, 1000), "a killed Mirla leaves the keyboard free");
 
     std::printf("RESULT %s (%d failed)\n", failures == 0 ? "PASS" : "FAIL", failures);
     return failures;

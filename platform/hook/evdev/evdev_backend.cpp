@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -30,6 +31,11 @@ constexpr const char* kPanicText =
 
 void Warn(const std::string& text) {
     std::fprintf(stderr, "mirla: evdev: %s\n", text.c_str());
+}
+
+// Long enough for a woken reader of the virtual keyboard to empty its queue.
+void LetReadersCatchUp() {
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
 }
 
 // The panic sequence ends the program; the host's SIGTERM handler, if any,
@@ -104,7 +110,8 @@ bool EvdevBackend::Install(HookProc proc) {
     source_ = std::make_unique<LinuxDeviceSource>(paths_.input_dir);
     watcher_ = std::make_unique<DeviceWatcher>(paths_.input_dir);
     if (watcher_->fd() < 0) Warn("cannot watch " + paths_.input_dir + " for new keyboards");
-    typer_ = std::make_unique<TextTyper>(*layout_, UnicodeInputFromEnvironment(), Warn);
+    typer_ = std::make_unique<TextTyper>(*layout_, UnicodeInputFromEnvironment(), Warn,
+                                         &LetReadersCatchUp);
     router_ = std::make_unique<KeyRouter>(
         *source_, *keyboard_, *typer_, chars_, proc, layout_->level3_key(),
         [this] {

@@ -53,10 +53,11 @@ UnicodeInput UnicodeInputFromEnvironment() {
     return UnicodeInput::kAltKeypad;
 }
 
-TextTyper::TextTyper(const Layout& layout, UnicodeInput fallback, WarningSink warn)
-    : layout_(layout), fallback_(fallback), warn_(std::move(warn)) {}
+TextTyper::TextTyper(const Layout& layout, UnicodeInput fallback, WarningSink warn, Pause pause)
+    : layout_(layout), fallback_(fallback), warn_(std::move(warn)), pause_(std::move(pause)) {}
 
 ReleasedModifiers TextTyper::Type(std::span<const std::uint8_t> text, VirtualKeys& keys) {
+    std::uint64_t paused_at = keys.sent();
     ReleasedModifiers released;
     auto release = [&](std::uint16_t code) {
         if (code == 0 || !keys.IsDown(code)) return;
@@ -68,7 +69,13 @@ ReleasedModifiers TextTyper::Type(std::span<const std::uint8_t> text, VirtualKey
 
     bool caps = keys.caps_lock_on();
     if (caps) keys.Tap(KEY_CAPSLOCK);
-    for (std::uint8_t byte : text) TypeByte(byte, keys);
+    for (std::uint8_t byte : text) {
+        if (pause_ && keys.sent() - paused_at >= kBurstKeys) {
+            pause_();
+            paused_at = keys.sent();
+        }
+        TypeByte(byte, keys);
+    }
     if (caps) keys.Tap(KEY_CAPSLOCK);
     return released;
 }
@@ -86,7 +93,7 @@ void TextTyper::TypeByte(std::uint8_t byte, VirtualKeys& keys) {
     }
     if (!warned_[byte]) {
         warned_[byte] = true;
-        WarnOnce(character);
+        Warn(character);
     }
     TypeMissing(character, keys);
 }
@@ -130,7 +137,7 @@ void TextTyper::TypeMissing(char32_t character, VirtualKeys& keys) {
     }
 }
 
-void TextTyper::WarnOnce(char32_t character) {
+void TextTyper::Warn(char32_t character) {
     if (!warn_) return;
     char code[16];
     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));

@@ -15,6 +15,12 @@
 // Each character that needs the fallback is reported once through the warning
 // sink.
 //
+// Every reader of the virtual keyboard (the compositor, the console) has a
+// queue of 64 events in the kernel, and a key event takes two (the key and
+// SYN_REPORT); a longer burst than the reader can take before it runs makes
+// the kernel drop keys. The typer therefore calls the pause function between
+// characters whenever kBurstKeys key events went out since the last pause.
+//
 // Thread safety: none; the backend's thread only.
 #pragma once
 
@@ -43,8 +49,15 @@ struct ReleasedModifiers {
 class TextTyper {
   public:
     using WarningSink = std::function<void(const std::string&)>;
+    using Pause = std::function<void()>;
 
-    TextTyper(const Layout& layout, UnicodeInput fallback, WarningSink warn);
+    // At most this many key events, plus those of one character (24 at most,
+    // a Ctrl+Shift+U entry with shifted digits), go out without a pause: 30
+    // key events are 60 of a reader's 64.
+    static constexpr std::uint64_t kBurstKeys = 6;
+
+    // pause may be empty (no pauses).
+    TextTyper(const Layout& layout, UnicodeInput fallback, WarningSink warn, Pause pause = {});
 
     // Types the bytes in order: first releases the modifiers the virtual
     // keyboard holds and switches Caps Lock off, then types, then switches
@@ -58,11 +71,12 @@ class TextTyper {
     void TypeByte(std::uint8_t byte, VirtualKeys& keys);
     void TypeStroke(const Stroke& stroke, VirtualKeys& keys);
     void TypeMissing(char32_t character, VirtualKeys& keys);
-    void WarnOnce(char32_t character);
+    void Warn(char32_t character);
 
     const Layout& layout_;
     UnicodeInput fallback_;
     WarningSink warn_;
+    Pause pause_;
     std::array<bool, 256> warned_{};  // by Windows-1252 byte
 };
 

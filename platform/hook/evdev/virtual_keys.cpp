@@ -6,6 +6,7 @@ void VirtualKeys::Press(std::uint16_t code) {
     if (code >= KEY_CNT || down_.test(code)) return;
     down_.set(code);
     keyboard_.Key(code, 1);
+    ++sent_;
     if (code == KEY_CAPSLOCK) SetCapsLock(!caps_lock_on());
 }
 
@@ -13,6 +14,7 @@ void VirtualKeys::Release(std::uint16_t code) {
     if (code >= KEY_CNT || !down_.test(code)) return;
     down_.reset(code);
     keyboard_.Key(code, 0);
+    ++sent_;
 }
 
 void VirtualKeys::Repeat(std::uint16_t code) {
@@ -22,6 +24,7 @@ void VirtualKeys::Repeat(std::uint16_t code) {
         return;
     }
     keyboard_.Key(code, 2);
+    ++sent_;
 }
 
 void VirtualKeys::ReleaseAll() {

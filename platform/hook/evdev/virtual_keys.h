@@ -29,6 +29,8 @@ class VirtualKeys {
         Release(code);
     }
     bool IsDown(std::uint16_t code) const { return down_.test(code); }
+    // The number of key events sent so far.
+    std::uint64_t sent() const { return sent_; }
     // Releases every key that is down, in rising code order.
     void ReleaseAll();
 
@@ -40,6 +42,7 @@ class VirtualKeys {
   private:
     VirtualKeyboard& keyboard_;
     KeyBits down_;
+    std::uint64_t sent_ = 0;
     std::atomic<bool> caps_lock_{false};
 };
 
