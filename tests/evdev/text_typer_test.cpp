@@ -204,13 +204,11 @@ TEST(TextTyperTest, LongTextsPauseSoThatAReaderDropsNothing) {
                 keys.Press(code);
             }
             reader.Run();
-            std::size_t before = reader.out.size();
             TextTyper typer(*layout, fallback, nullptr, [&] { reader.Run(); });
             typer.Type(text, keys);
             EXPECT_EQ(reader.dropped, 0);
             XkbRecorder app(names);
             app.FeedAll(reader.out);
-            (void)before;
             EXPECT_TRUE(app.text == expected);
         }
     }

@@ -6,6 +6,7 @@
 // decimal digits on the keypad (the Linux console).
 #pragma once
 
+#include <cctype>
 #include <memory>
 #include <string>
 
@@ -69,8 +70,7 @@ class XkbRecorder {
                 text += static_cast<char32_t>(hex_value_);
                 hex_ = false;
             } else if (character < 128 && std::isxdigit(static_cast<int>(character))) {
-                hex_value_ =
-                    hex_value_ * 16 + std::stoul(std::string(1, char(character)), nullptr, 16);
+                hex_value_ = hex_value_ * 16 + HexDigit(static_cast<char>(character));
             } else {
                 ++shortcuts;  // garbage inside a Unicode entry
             }
@@ -93,6 +93,9 @@ class XkbRecorder {
         return (sym >= XKB_KEY_Shift_L && sym <= XKB_KEY_Hyper_R) ||
                (sym >= XKB_KEY_ISO_Lock && sym <= XKB_KEY_ISO_Last_Group_Lock) ||
                sym == XKB_KEY_Num_Lock;
+    }
+    static unsigned HexDigit(char c) {
+        return c <= '9' ? c - '0' : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
     }
     static int KeypadDigit(std::uint16_t code) {
         const std::uint16_t digits[10] = {KEY_KP0, KEY_KP1, KEY_KP2, KEY_KP3, KEY_KP4,
