@@ -75,6 +75,7 @@ int RunMainWindow(ui::Application& application, const CommandLine& line, Look3D&
     window.setWindowIcon(ui::LoadIcon("MAIN"));
     window.Create();
     if (window.Stopped()) return 0;
+    window.NoticeKeyboardProblem();
     instance.SetShowHandler([&window] { return window.ShowFromSecondStart(); });
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,
                      [&window] { window.EndDialog(0); });

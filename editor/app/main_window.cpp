@@ -1,6 +1,5 @@
 #include "editor/app/main_window.h"
 
-#include <QTimer>
 #include <cstdio>
 
 #include "editor/app/keyboard_notice.h"
@@ -77,16 +76,18 @@ void MainWindow::InstallHook() {
     installed_ = true;
     if (start_map_) SwitchMap(INDEXBYMAP(start_map_->c_str()));
     start_map_.reset();
-    // Told once the window is up, so that the box has its owner on screen.
-    if (GETSTATUS(1) == 0) QTimer::singleShot(0, this, [this] { NoticeKeyboardProblem(); });
+    keyboard_problem_ = GETSTATUS(1) == 0;
 }
 
-void MainWindow::NoticeKeyboardProblem() {
+bool MainWindow::NoticeKeyboardProblem() {
+    if (!keyboard_problem_) return false;
+    keyboard_problem_ = false;
     std::string reason = ZeltaKeyboardError();
     std::fprintf(stderr, "zelta: keystrokes are not translated: %s\n",
                  reason.empty() ? "the keyboard hook could not be installed" : reason.c_str());
     ShowMessageBox(kKeyboardNoticeCaption, KeyboardNoticeText(reason).c_str(),
-                            kKeyboardNoticeButton);
+                   kKeyboardNoticeButton);
+    return true;
 }
 
 void MainWindow::SetupViews() {

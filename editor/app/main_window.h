@@ -69,6 +69,12 @@ public:
     // character picker and evens out the key lists' row heights.
     void BuildDisplayFonts(const std::string& face, int charset);
 
+    // When the hook could not reach the keyboard, tells the user why and what
+    // to do, with the message box (and on standard error); only the first
+    // call tells. Returns whether it told. The program calls it before it
+    // shows the window, so that the box stands on its own.
+    bool NoticeKeyboardProblem();
+
     // Set while one of the editor's own modal dialogs is open.
     void SetDialogOpen(bool open) { dialog_open_ = open; }
     bool DialogOpen() const { return dialog_open_; }
@@ -95,7 +101,6 @@ private:
     void InstallHook();
     void SetupViews();
     void StartPollTimer();
-    void NoticeKeyboardProblem();
     void FillCharacterPicker();
     void SelectFromMapList(int code);
     void PollStatus();
@@ -116,6 +121,7 @@ private:
     bool dialog_open_ = false;
     bool poll_busy_ = false;
     bool installed_ = false;
+    bool keyboard_problem_ = false;
     bool stopped_ = false;
 };
 

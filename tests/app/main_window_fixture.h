@@ -33,8 +33,15 @@ inline std::vector<std::string> Rows(const ui::ListBox& list) {
     return rows;
 }
 
-// Runs action once the next modal loop (a message or info box) is running.
-inline void WhenModal(std::function<void()> action) { QTimer::singleShot(0, action); }
+// Runs action once the next modal loop (a message or info box) is running,
+// unless the returned timer has gone by then.
+[[nodiscard]] inline std::unique_ptr<QTimer> WhenModal(std::function<void()> action) {
+    auto timer = std::make_unique<QTimer>();
+    timer->setSingleShot(true);
+    QObject::connect(timer.get(), &QTimer::timeout, action);
+    timer->start(0);
+    return timer;
+}
 
 // Presses button i of the message box that is open.
 inline void PressMessageBoxButton(int i) {

@@ -138,7 +138,7 @@ TEST_F(MainWindowTest, HotkeyPollBeepsShowsTheMapAndRefreshes) {
     PressKey(60, 0x71);  // F2 selects Play
     std::string info_text;
     bool busy_in_box = false;
-    WhenModal([&] {
+    auto modal = WhenModal([&] {
         if (ui::Dialog* box = ui::FindDialog(kInfoBoxTemplate)) info_text = box->ItemText(kInfoTextId);
         busy_in_box = window_->PollBusy();
         // Inside the box: another hotkey, a tick and an activation change.
@@ -154,7 +154,7 @@ TEST_F(MainWindowTest, HotkeyPollBeepsShowsTheMapAndRefreshes) {
     EXPECT_FALSE(window_->PollBusy());
     EXPECT_EQ(window_->Caption(), "Work");
     // The hotkey pressed during the box is reported by the next tick.
-    WhenModal([&] {
+    auto second_modal = WhenModal([&] {
         if (ui::Dialog* box = ui::FindDialog(kInfoBoxTemplate)) info_text = box->ItemText(kInfoTextId);
     });
     Tick();
@@ -176,7 +176,7 @@ TEST_F(MainWindowTest, PollWithoutBeepOrBox) {
         Open((std::string("[MAPS]\nWork=\n[Selectors]\n59_N=Work\n[ZELTA]\n") + c.settings).c_str());
         beeps_ = 0;
         bool box_seen = false;
-        WhenModal([&] { box_seen = ui::FindDialog(kInfoBoxTemplate) != nullptr; });
+        auto modal = WhenModal([&] { box_seen = ui::FindDialog(kInfoBoxTemplate) != nullptr; });
         PressKey(59, 0x70);
         Tick();
         EXPECT_EQ(beeps_, c.beeps) << c.settings;
@@ -187,7 +187,7 @@ TEST_F(MainWindowTest, PollWithoutBeepOrBox) {
 }
 
 TEST_F(MainWindowTest, MinimizedWindowKeepsOnlyTheTitleCurrent) {
-    Open((std::string(kConfig) + "MessageShowTime=0\n").c_str());
+    Open("[MAPS]\nPlay=\nWork=\n[Selectors]\n59_N=Work\n[ZELTA]\nMessageShowTime=0\n");
     window_->ShowWindow(ui::kSwShowMinimized);
     if (!window_->Minimized()) GTEST_SKIP() << "the platform does not minimize";
     PressKey(59, 0x70);
@@ -204,6 +204,11 @@ TEST_F(MainWindowTest, SecondStartShowsTheWindowNormally) {
     window_->ShowWindow(ui::kSwShowMinimized);
     EXPECT_EQ(window_->ShowFromSecondStart(), "normal");
     EXPECT_FALSE(window_->Minimized());
+}
+
+TEST_F(MainWindowTest, WorkingKeyboardIsNotMentioned) {
+    Open(kConfig);
+    EXPECT_FALSE(window_->NoticeKeyboardProblem());
 }
 
 TEST_F(MainWindowTest, TopmostSetting) {
@@ -226,7 +231,7 @@ TEST_F(MainWindowTest, UnreachableKeyboardIsToldOnce) {
     window_ = std::make_unique<MainWindow>(file_, std::nullopt, look_);
     window_->Create();
     ASSERT_EQ(GETSTATUS(1), 0);
-    WhenModal([&] {
+    auto modal = WhenModal([&] {
         if (ui::Dialog* box = ui::FindDialog(kMessageBoxTemplate)) {
             ++boxes;
             caption = box->Caption();
@@ -234,7 +239,8 @@ TEST_F(MainWindowTest, UnreachableKeyboardIsToldOnce) {
             PressMessageBoxButton(1);
         }
     });
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_TRUE(window_->NoticeKeyboardProblem());
+    EXPECT_FALSE(window_->NoticeKeyboardProblem()) << "told once";
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(caption, "Keyboard not reachable");
     EXPECT_NE(message.find("DISPLAY"), std::string::npos) << message;
@@ -247,7 +253,7 @@ TEST_F(MainWindowTest, VersionMismatchChild) {
     WriteFile(file_, "[ZELTA]\nMAPS=Old\n[Old]\n30_N=x\n");
     std::string caption;
     std::string message;
-    WhenModal([&] {
+    auto modal = WhenModal([&] {
         if (ui::Dialog* box = ui::FindDialog(kMessageBoxTemplate)) {
             caption = box->Caption();
             message = box->ItemText(kMessageTextId);
