@@ -88,7 +88,8 @@ TEST_F(InfoBoxWindow, WindowActiveBeforeIsActiveAgainAfterTheBoxWasClicked) {
     other.show();
     other.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    const During during = Show(600, true);
+    // Long enough that the box is still there when the test looks at it.
+    const During during = Show(2000, true);
     ASSERT_TRUE(during.open);
     EXPECT_TRUE(during.clicked_active);
     EXPECT_TRUE(during.box_active);
