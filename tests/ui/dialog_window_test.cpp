@@ -1,0 +1,95 @@
+// Dialogs on a real X server: activation and the topmost layer, which the
+// offscreen platform does not model.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+#include "platform/ui/dialog.h"
+#include "platform/ui/testing/qt_environment.h"
+#include "platform/ui/window_ops.h"
+
+namespace zelta::ui {
+namespace {
+
+constexpr DialogTemplate kTemplate = {
+    "WINDOW",
+    nullptr,
+    "Window",
+    window_style::kPopup | window_style::kCaption | window_style::kSysMenu,
+    20,
+    20,
+    100,
+    60,
+    "MS Sans Serif",
+    8,
+    {},
+};
+
+class Activations : public Dialog {
+  public:
+    Activations() : Dialog(kTemplate) {}
+    std::vector<int> states;
+
+  protected:
+    void Activate(int state, bool) override { states.push_back(state); }
+};
+
+class DialogWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!testing::EnvironmentError().empty()) GTEST_SKIP() << testing::EnvironmentError();
+        other_.resize(200, 100);
+        other_.move(500, 400);
+        other_.show();
+        other_.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other_));
+    }
+
+    // Lets the window system deliver whatever the last call caused.
+    static void Settle() { QTest::qWait(150); }
+
+    QWidget other_;
+};
+
+TEST_F(DialogWindow, ShowingWithoutActivationLeavesTheKeyboardWhereItIs) {
+    Activations dialog;
+    dialog.ShowWindow(kSwShowNoActivate);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    Settle();
+    EXPECT_EQ(ActiveWindow(), &other_);
+    EXPECT_TRUE(dialog.states.empty());
+}
+
+TEST_F(DialogWindow, ShowingNormallyActivatesAndReportsIt) {
+    Activations dialog;
+    dialog.ShowWindow(kSwShowNormal);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_FALSE(dialog.states.empty());
+    EXPECT_EQ(dialog.states.back(), kWaActive);
+    SetActiveWindow(&other_);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other_));
+    EXPECT_EQ(dialog.states.back(), kWaInactive);
+}
+
+TEST_F(DialogWindow, TopmostNeitherMovesNorActivates) {
+    Activations dialog;
+    dialog.ShowWindow(kSwShowNoActivate);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    Settle();
+    const QRect before = dialog.geometry();
+    for (bool on : {true, false, true}) {
+        dialog.SetTopmost(on);
+        Settle();
+        EXPECT_EQ(dialog.Topmost(), on);
+        EXPECT_EQ(bool(dialog.windowHandle()->flags() & Qt::WindowStaysOnTopHint), on);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.geometry(), before);
+        EXPECT_EQ(ActiveWindow(), &other_);
+        EXPECT_TRUE(dialog.states.empty());
+    }
+}
+
+}  // namespace
+}  // namespace zelta::ui
