@@ -22,8 +22,8 @@ void UpperCaseAscii(std::string& text) {
 std::string SwitchValue(const std::string& text, std::size_t at, std::size_t switch_length) {
     std::size_t start = at + switch_length;
     std::size_t end = text.find('/', at + 1);
-    std::string value = text.substr(start, end == std::string::npos ? std::string::npos
-                                                                   : end - start);
+    std::string value =
+        text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     std::vector<char> buffer(value.begin(), value.end());
     buffer.push_back('\0');
     TrimSpaces(buffer.data());

@@ -20,13 +20,13 @@
 namespace zelta::app {
 
 struct CommandLine {
-    std::string config_path;                // ConfigPath
-    std::optional<std::string> start_map;   // StartMap
-    bool use_3d = true;                     // Use3D
+    std::string config_path;               // ConfigPath
+    std::optional<std::string> start_map;  // StartMap
+    bool use_3d = true;                    // Use3D
     std::string keyboard = "auto";
     bool help = false;
     bool version = false;
-    std::string error;                      // not empty: the line is refused
+    std::string error;  // not empty: the line is refused
 };
 
 // Longest value the switches and options take; a longer one is refused

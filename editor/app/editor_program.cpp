@@ -79,10 +79,9 @@ int RunMainWindow(ui::Application& application, const CommandLine& line, Look3D&
     instance.SetShowHandler([&window] { return window.ShowFromSecondStart(); });
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,
                      [&window] { window.EndDialog(0); });
-    window.ShowWindow(profile::GetPrivateProfileInt(config::kSectionSettings,
-                                                    config::kKeyShowWindow,
-                                                    config::kDefaultShowWindow,
-                                                    line.config_path.c_str()));
+    window.ShowWindow(
+        profile::GetPrivateProfileInt(config::kSectionSettings, config::kKeyShowWindow,
+                                      config::kDefaultShowWindow, line.config_path.c_str()));
     application.Run(window);
     return 0;
 }

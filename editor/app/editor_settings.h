@@ -6,10 +6,10 @@
 namespace zelta::app {
 
 struct EditorSettings {
-    std::string display_font;  // at most 31 characters
-    int display_charset = 0;   // 0 to 255
-    int message_show_time = 0;  // milliseconds, 0 to 32767; 0 = no info box
-    int do_beep = 0;            // not 0: beep on a hotkey map change
+    std::string display_font;    // at most 31 characters
+    int display_charset = 0;     // 0 to 255
+    int message_show_time = 0;   // milliseconds, 0 to 32767; 0 = no info box
+    int do_beep = 0;             // not 0: beep on a hotkey map change
     std::string title_when_off;  // at most 15 characters
     int on_top = 0;              // exactly 1: topmost
 };

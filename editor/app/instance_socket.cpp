@@ -1,13 +1,13 @@
 #include "editor/app/instance_socket.h"
 
-#include <QDir>
-#include <QFile>
-#include <QLocalSocket>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
 
 #include <cerrno>
 #include <cstring>
@@ -21,7 +21,7 @@ constexpr const char* kShowRequest = "show\n";
 
 // Holds an exclusive lock on a file for as long as it lives.
 class FileLock {
-public:
+  public:
     explicit FileLock(const QString& path) {
         fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd_ >= 0) ::flock(fd_, LOCK_EX);
@@ -32,7 +32,7 @@ public:
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
-private:
+  private:
     int fd_ = -1;
 };
 
@@ -71,8 +71,8 @@ bool PrivateFolder(const QString& path, QString* error) {
 QString InstanceFolder(QString* error) {
     QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     QString base = runtime.isEmpty() ? QStringLiteral("/tmp") : QFile::decodeName(runtime);
-    QString folder = runtime.isEmpty() ? base + "/zelta-" + QString::number(::getuid())
-                                       : base + "/zelta";
+    QString folder =
+        runtime.isEmpty() ? base + "/zelta-" + QString::number(::getuid()) : base + "/zelta";
     return PrivateFolder(folder, error) ? folder : QString();
 }
 
@@ -84,7 +84,9 @@ InstanceSocket::~InstanceSocket() {
     if (server_ && server_->isListening()) server_->close();
 }
 
-QString InstanceSocket::socketPath() const { return folder_ + "/editor.socket"; }
+QString InstanceSocket::socketPath() const {
+    return folder_ + "/editor.socket";
+}
 
 InstanceSocket::Role InstanceSocket::Claim(QString* detail) {
     FileLock lock(folder_ + "/editor.lock");
@@ -126,7 +128,8 @@ void InstanceSocket::AcceptConnections() {
             connection->abort();
             continue;
         }
-        connect(connection, &QLocalSocket::readyRead, this, [this, connection] { Answer(connection); });
+        connect(connection, &QLocalSocket::readyRead, this,
+                [this, connection] { Answer(connection); });
         if (connection->canReadLine()) Answer(connection);
     }
 }

@@ -26,7 +26,7 @@ QString InstanceFolder(QString* error);
 class InstanceSocket : public QObject {
     Q_OBJECT
 
-public:
+  public:
     enum class Role {
         kFirst,   // this copy now answers later starts
         kSecond,  // another copy runs and was asked to show its window
@@ -50,7 +50,7 @@ public:
     using ShowHandler = std::function<QString()>;
     void SetShowHandler(ShowHandler handler) { show_handler_ = std::move(handler); }
 
-private:
+  private:
     void AcceptConnections();
     void Answer(class QLocalSocket* connection);
     bool AskRunningCopy(QString* answer);

@@ -20,8 +20,8 @@ constexpr const char* kSelectorOpen = "\t\xBB [";
 std::vector<KeyListEntry> ReadKeyListEntries(const char* config_file, const char* section,
                                              bool selectors) {
     std::vector<KeyListEntry> entries;
-    for (const std::string& key : config::ReadKeyNames(config_file, section,
-                                                       config::kSectionKeysCapacity)) {
+    for (const std::string& key :
+         config::ReadKeyNames(config_file, section, config::kSectionKeysCapacity)) {
         std::uint8_t scan = 0;
         std::uint8_t modifiers = 0;
         if (DECODE(key.c_str(), &scan, &modifiers) != 0) continue;

@@ -9,8 +9,8 @@
 namespace zelta::app {
 
 struct KeyListEntry {
-    std::string key_text;    // list 103: name, tab, modifier suffix [, tab, more]
-    std::string text;        // list 105: the unescaped replacement text, or empty
+    std::string key_text;     // list 103: name, tab, modifier suffix [, tab, more]
+    std::string text;         // list 105: the unescaped replacement text, or empty
     std::uint32_t item_data;  // scan byte * 65536 + modifier index
 };
 

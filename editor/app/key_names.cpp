@@ -31,7 +31,9 @@ constexpr int kLabelNameCapacity = 7;
 
 }  // namespace
 
-void UseKeyboardLayout(std::unique_ptr<KeyboardLayout> layout) { Layout() = std::move(layout); }
+void UseKeyboardLayout(std::unique_ptr<KeyboardLayout> layout) {
+    Layout() = std::move(layout);
+}
 
 std::string KeyName(std::uint8_t scan, int capacity) {
     std::string name;

@@ -19,15 +19,24 @@ constexpr xkb_keycode_t kX11Offset = 8;
 // The spacing form of the accent that a dead key puts on the next letter.
 char32_t DeadKeyAccent(xkb_keysym_t keysym) {
     switch (keysym) {
-        case XKB_KEY_dead_grave: return U'`';
-        case XKB_KEY_dead_acute: return U'\u00B4';
-        case XKB_KEY_dead_circumflex: return U'^';
-        case XKB_KEY_dead_tilde: return U'~';
-        case XKB_KEY_dead_diaeresis: return U'\u00A8';
-        case XKB_KEY_dead_cedilla: return U'\u00B8';
-        case XKB_KEY_dead_abovering: return U'\u00B0';
-        case XKB_KEY_dead_macron: return U'\u00AF';
-        default: return 0;
+        case XKB_KEY_dead_grave:
+            return U'`';
+        case XKB_KEY_dead_acute:
+            return U'\u00B4';
+        case XKB_KEY_dead_circumflex:
+            return U'^';
+        case XKB_KEY_dead_tilde:
+            return U'~';
+        case XKB_KEY_dead_diaeresis:
+            return U'\u00A8';
+        case XKB_KEY_dead_cedilla:
+            return U'\u00B8';
+        case XKB_KEY_dead_abovering:
+            return U'\u00B0';
+        case XKB_KEY_dead_macron:
+            return U'\u00AF';
+        default:
+            return 0;
     }
 }
 
@@ -61,14 +70,15 @@ std::unique_ptr<KeyboardLayout> KeyboardLayout::FromDisplay() {
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     std::unique_ptr<KeyboardLayout> layout;
     if (xcb_connection_has_error(connection) == 0 &&
-        xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION,
-                                    XKB_X11_MIN_MINOR_XKB_VERSION, XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS,
-                                    nullptr, nullptr, nullptr, nullptr) == 1) {
+        xkb_x11_setup_xkb_extension(
+            connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+            XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr) == 1) {
         xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
         int32_t device = xkb_x11_get_core_keyboard_device_id(connection);
-        xkb_keymap* keymap = device < 0 ? nullptr
-                                        : xkb_x11_keymap_new_from_device(context, connection, device,
-                                                                         XKB_KEYMAP_COMPILE_NO_FLAGS);
+        xkb_keymap* keymap = device < 0
+                                 ? nullptr
+                                 : xkb_x11_keymap_new_from_device(context, connection, device,
+                                                                  XKB_KEYMAP_COMPILE_NO_FLAGS);
         if (keymap != nullptr) {
             layout.reset(new KeyboardLayout(context, keymap));
         } else {

@@ -16,7 +16,7 @@ struct xkb_keymap;
 namespace zelta::app {
 
 class KeyboardLayout {
-public:
+  public:
     ~KeyboardLayout();
     KeyboardLayout(const KeyboardLayout&) = delete;
     KeyboardLayout& operator=(const KeyboardLayout&) = delete;
@@ -34,7 +34,7 @@ public:
     // accent. None for keys that type nothing or nothing Windows-1252 holds.
     std::optional<unsigned char> Character(std::uint16_t evdev) const;
 
-private:
+  private:
     KeyboardLayout(xkb_context* context, xkb_keymap* keymap);
     xkb_context* context_;
     xkb_keymap* keymap_;

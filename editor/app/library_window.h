@@ -12,7 +12,7 @@ namespace zelta::app {
 // waits for it. Unregisters when destroyed. handle() is 0 when the library
 // had no free slot.
 class LibraryWindow {
-public:
+  public:
     explicit LibraryWindow(ui::WindowId window);
     ~LibraryWindow();
     LibraryWindow(const LibraryWindow&) = delete;
@@ -20,7 +20,7 @@ public:
 
     ZeltaWindow handle() const { return handle_; }
 
-private:
+  private:
     ui::WindowId window_;
     ZeltaWindow handle_;
 };

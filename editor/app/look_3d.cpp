@@ -13,7 +13,7 @@ Look3D::~Look3D() {
 
 bool Look3D::Load() {
     QString beside = QCoreApplication::applicationDirPath() + "/libzeltactl3d.so";
-    library_.setFileName(!module_.isEmpty()      ? module_
+    library_.setFileName(!module_.isEmpty()          ? module_
                          : QFileInfo::exists(beside) ? beside
                                                      : QStringLiteral("zeltactl3d"));
     if (!library_.load()) return false;

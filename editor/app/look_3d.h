@@ -14,7 +14,7 @@ class QWidget;
 namespace zelta::app {
 
 class Look3D {
-public:
+  public:
     // module: the file to load; by default libzeltactl3d.so beside the
     // program, else wherever the system finds "zeltactl3d".
     explicit Look3D(bool use_3d, QString module = {});
@@ -35,7 +35,7 @@ public:
 
     bool registered() const { return registered_; }
 
-private:
+  private:
     bool Load();
 
     using InstanceEntry = int (*)(void*);

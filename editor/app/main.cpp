@@ -1,4 +1,6 @@
 // zelta: the Mirla editor.
 #include "editor/app/editor_program.h"
 
-int main(int argc, char** argv) { return zelta::app::RunEditor(argc, argv); }
+int main(int argc, char** argv) {
+    return zelta::app::RunEditor(argc, argv);
+}

@@ -41,8 +41,7 @@ const ui::DialogTemplate& UpgradedTemplate(const std::string& config_path) {
 
 }  // namespace
 
-MainWindow::MainWindow(std::string config_path, std::optional<std::string> start_map,
-                       Look3D& look)
+MainWindow::MainWindow(std::string config_path, std::optional<std::string> start_map, Look3D& look)
     : ui::Dialog(UpgradedTemplate(config_path)),
       config_path_(std::move(config_path)),
       start_map_(std::move(start_map)),
@@ -111,7 +110,9 @@ void MainWindow::StartPollTimer() {
     ShowMessageBox(kTimerCaption, kTimerMessage, " It's bad");
 }
 
-void MainWindow::SetTopmost(bool on) { ui::Dialog::SetTopmost(on); }
+void MainWindow::SetTopmost(bool on) {
+    ui::Dialog::SetTopmost(on);
+}
 
 void MainWindow::BuildDisplayFonts(const std::string& face, int charset) {
     large_font_ = ui::CreateFont(face, -18, charset);
@@ -134,6 +135,8 @@ QString MainWindow::ShowFromSecondStart() {
     return Minimized() ? QStringLiteral("minimized") : QStringLiteral("normal");
 }
 
-void MainWindow::Close() { EndDialog(0); }
+void MainWindow::Close() {
+    EndDialog(0);
+}
 
 }  // namespace zelta::app

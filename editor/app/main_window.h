@@ -45,7 +45,7 @@ inline constexpr unsigned kPollMilliseconds = 250;
 class MainWindow : public ui::Dialog {
     Q_OBJECT
 
-public:
+  public:
     // Construction converts a configuration file of the legacy layout.
     // start_map: the map to make current once the hook is installed.
     // look: the 3-D look, which must outlive the window.
@@ -86,7 +86,7 @@ public:
     // returns "normal" when it now is, else what it is.
     QString ShowFromSecondStart();
 
-protected:
+  protected:
     void SetupWindow() override;
     // The main window outlives Enter and Escape; only closing it ends it.
     void Ok() override {}
@@ -96,7 +96,7 @@ protected:
     void Size(int size_type) override;
     void Activate(int state, bool minimized) override;
 
-private:
+  private:
     bool CheckVersion();
     void InstallHook();
     void SetupViews();

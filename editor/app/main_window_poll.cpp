@@ -11,7 +11,9 @@
 
 namespace zelta::app {
 
-void MainWindow::Timer(int timer_id) { PollStatus(); }
+void MainWindow::Timer(int timer_id) {
+    PollStatus();
+}
 
 // The info box runs a nested message loop in which the timer keeps firing;
 // PollBusy makes those ticks do nothing. A hotkey pressed meanwhile sets the

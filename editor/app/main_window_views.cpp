@@ -17,7 +17,9 @@ namespace {
 constexpr const char* kNotAssigned = "<not assigned>";
 constexpr int kKeyListTabStops[] = {40, 70};
 
-bool IsDeadKeyMap(const char* name) { return name[0] == '+'; }
+bool IsDeadKeyMap(const char* name) {
+    return name[0] == '+';
+}
 
 }  // namespace
 
@@ -31,11 +33,20 @@ void MainWindow::RefreshView(int part) {
             RefreshKeyLists();
             RefreshView(5);
             return;
-        case 1: RefreshTitle(); return;
-        case 2: RefreshMapList(); return;
-        case 3: RefreshSelectorLabel(); return;
-        case 4: RefreshKeyLists(); return;
-        default: return;  // 5, the current key, comes with key editing
+        case 1:
+            RefreshTitle();
+            return;
+        case 2:
+            RefreshMapList();
+            return;
+        case 3:
+            RefreshSelectorLabel();
+            return;
+        case 4:
+            RefreshKeyLists();
+            return;
+        default:
+            return;  // 5, the current key, comes with key editing
     }
 }
 
@@ -56,10 +67,19 @@ void MainWindow::FillMapList(ui::ListBox& list, bool with_off) {
     }
 }
 
+// The current map's own entry is selected, also when another map's name
+// begins with its name and stands before it; the prefix search, which would
+// select that other map, only serves when no entry has the name itself.
 void MainWindow::RefreshMapList() {
     ui::ListBox& list = *List(main_ids::kMapList);
     FillMapList(list, true);
-    list.SelectPrefix(0, MAPBYINDEX(GETSELECTED()));
+    const char* current = MAPBYINDEX(GETSELECTED());
+    int exact = list.FindExact(-1, current);
+    if (exact != ui::kLbErr) {
+        list.SetCurSel(exact);
+    } else {
+        list.SelectPrefix(0, current);
+    }
 }
 
 void MainWindow::RefreshSelectorLabel() {

@@ -13,15 +13,15 @@ namespace zelta::app {
 class TerminationSignals : public QObject {
     Q_OBJECT
 
-public:
+  public:
     // Installs the handlers; only one object may exist at a time.
     explicit TerminationSignals(QObject* parent = nullptr);
     ~TerminationSignals() override;
 
-signals:
+  signals:
     void terminationRequested();
 
-private:
+  private:
     void Drain();
 
     std::unique_ptr<QSocketNotifier> notifier_;

@@ -10,8 +10,8 @@
 #include "editor/config/key_list.h"
 #include "editor/config/schema.h"
 #include "editor/config/write_failure.h"
-#include "zeltalib.h"
 #include "platform/profile/profile.h"
+#include "zeltalib.h"
 
 namespace zelta::config {
 
@@ -59,7 +59,8 @@ bool SameFile(const char* a, const char* b) {
 
 std::uint16_t CopyMapSection(const char* source_file, const char* source_section,
                              const char* target_file, const char* target_section) {
-    std::vector<std::string> names = ReadKeyNames(source_file, source_section, kSectionKeysCapacity);
+    std::vector<std::string> names =
+        ReadKeyNames(source_file, source_section, kSectionKeysCapacity);
     if (names.empty()) return 0;
     KeyLines lines = ReadValidLines(source_file, source_section, names);
     auto count = static_cast<std::uint16_t>(lines.size());
@@ -71,7 +72,8 @@ std::uint16_t CopyMapSection(const char* source_file, const char* source_section
     profile::WritePrivateProfileString(target_section, nullptr, nullptr, target_file);
     ListInMaps(target_file, target_section);
     for (const auto& [name, value] : lines) {
-        profile::WritePrivateProfileString(target_section, name.c_str(), value.c_str(), target_file);
+        profile::WritePrivateProfileString(target_section, name.c_str(), value.c_str(),
+                                           target_file);
     }
     return count;
 }

@@ -7,8 +7,8 @@
 #include "common/texts.h"
 #include "editor/config/key_list.h"
 #include "editor/config/schema.h"
-#include "zeltalib.h"
 #include "platform/profile/profile.h"
+#include "zeltalib.h"
 
 namespace zelta::config {
 
@@ -24,7 +24,8 @@ char* FindMapSelector(char* result, std::size_t capacity, std::uint8_t map,
                       const char* config_file) {
     std::string name = MAPBYINDEX(map);
     result[0] = '\0';
-    std::vector<std::string> keys = ReadKeyNames(config_file, kSectionSelectors, kSelectorKeysCapacity);
+    std::vector<std::string> keys =
+        ReadKeyNames(config_file, kSectionSelectors, kSelectorKeysCapacity);
     for (const std::string& key : keys) {
         char value[kNameCapacity];
         profile::GetPrivateProfileString(kSectionSelectors, key.c_str(), "", value, kNameCapacity,

@@ -21,7 +21,8 @@ bool HasExactKey(const char* file, const char* section, const std::string& name)
 
 std::vector<std::string> ReadKeyNames(const char* file, const char* section, int capacity) {
     auto buffer = std::make_unique<char[]>(static_cast<std::size_t>(capacity));
-    int length = profile::GetPrivateProfileString(section, nullptr, "", buffer.get(), capacity, file);
+    int length =
+        profile::GetPrivateProfileString(section, nullptr, "", buffer.get(), capacity, file);
     std::vector<std::string> names;
     for (int at = 0; at < length && buffer[at] != '\0';) {
         names.emplace_back(buffer.get() + at);

@@ -51,16 +51,16 @@ inline constexpr int kMaxSettingNumber = 32767;
 inline constexpr int kMaxCharacterSet = 255;
 
 // Capacities (bytes, terminator included) of the editor's reads.
-inline constexpr int kSectionKeysCapacity = 3266;   // one map section's key list
-inline constexpr int kSelectorKeysCapacity = 808;   // FindMapSelector's key list
-inline constexpr int kMapListCapacity = 1616;       // MAPS key list
-inline constexpr int kLegacyListCapacity = 1615;    // legacy ZELTA/MAPS value
-inline constexpr int kValueCapacity = 80;           // one replacement text
-inline constexpr int kSelectorValueCapacity = 16;   // one selector's map name
-inline constexpr int kTitleCapacity = 16;           // TitleWhenOff
-inline constexpr int kFontNameCapacity = 80;        // DisplayFont as read
-inline constexpr int kFaceNameLength = 31;          // DisplayFont as used
-inline constexpr int kKeyCodeCapacity = 8;          // a key code: 7 characters
+inline constexpr int kSectionKeysCapacity = 3266;  // one map section's key list
+inline constexpr int kSelectorKeysCapacity = 808;  // FindMapSelector's key list
+inline constexpr int kMapListCapacity = 1616;      // MAPS key list
+inline constexpr int kLegacyListCapacity = 1615;   // legacy ZELTA/MAPS value
+inline constexpr int kValueCapacity = 80;          // one replacement text
+inline constexpr int kSelectorValueCapacity = 16;  // one selector's map name
+inline constexpr int kTitleCapacity = 16;          // TitleWhenOff
+inline constexpr int kFontNameCapacity = 80;       // DisplayFont as read
+inline constexpr int kFaceNameLength = 31;         // DisplayFont as used
+inline constexpr int kKeyCodeCapacity = 8;         // a key code: 7 characters
 
 // Map names: 1 to 15 characters as typed; a dead-key map's name is "+" and
 // up to 15 more.

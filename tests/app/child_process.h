@@ -24,7 +24,7 @@ inline std::string BinaryDir() {
 }
 
 class ChildProcess {
-public:
+  public:
     // Starts program with arguments; environment entries "NAME=value" are set
     // and entries "NAME" (without "=") removed from the test's environment.
     ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
@@ -47,7 +47,8 @@ public:
         int null_input = ::open("/dev/null", O_RDONLY);
         ::dup2(null_input, 0);
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
@@ -78,7 +79,7 @@ public:
     std::string Out() const { return zelta::testing::ReadFile(out_path_); }
     std::string Err() const { return zelta::testing::ReadFile(err_path_); }
 
-private:
+  private:
     void Record(int status) {
         exited_ = true;
         code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -1,14 +1,14 @@
 #include "editor/app/instance_socket.h"
 
-#include <QCoreApplication>
-#include <QFile>
-#include <QLocalSocket>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLocalSocket>
 
 #include <atomic>
 #include <cstring>
@@ -42,7 +42,7 @@ InstanceSocket::Role ClaimFromAnotherThread(const QString& folder, QString* deta
 }
 
 class InstanceSocketTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ::setenv("XDG_RUNTIME_DIR", folder_.path().c_str(), 1);
         QString error;
@@ -131,7 +131,8 @@ TEST_F(InstanceSocketTest, AnotherUserCannotReachIt) {
         address.sun_family = AF_UNIX;
         std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
         bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        if (connected) [[maybe_unused]] auto sent = ::write(fd, "show\n", 5);
+        if (connected) [[maybe_unused]]
+            auto sent = ::write(fd, "show\n", 5);
         ::_exit(connected ? 1 : 0);
     }
     int status = 0;

@@ -20,7 +20,7 @@ constexpr const char* kConfig =
     "Selector=3\n";
 
 class KeyListEntriesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         WriteFile(file_, kConfig);
         ASSERT_EQ(ZeltaSelectKeyboard("sim"), 0);
@@ -74,8 +74,8 @@ TEST_F(KeyListEntriesTest, IsLoadedDeadKey) {
         const char* text;
         bool dead;
     } cases[] = {
-        {"+acute", true},  {"+ACUTE,x", true}, {"+acute,", true}, {"+grave", false},
-        {"+", false},      {"+,x", false},     {"acute", false},  {"", false},
+        {"+acute", true}, {"+ACUTE,x", true}, {"+acute,", true}, {"+grave", false},
+        {"+", false},     {"+,x", false},     {"acute", false},  {"", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsLoadedDeadKey(c.text), c.dead) << c.text;
 }

@@ -10,7 +10,7 @@ namespace zelta::app {
 namespace {
 
 class KeyNamesTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { UseKeyboardLayout(nullptr); }
 };
 
@@ -19,12 +19,18 @@ TEST_F(KeyNamesTest, NamesOfTheKeyboardDriver) {
         std::uint8_t scan;
         const char* name;
     } cases[] = {
-        {0x01, "Esc"},       {0x1E, "A"},          {0x1C, "Enter"},     {0x9C, "Num Enter"},
-        {0xC8, "Up"},        {0x48, "Num 8"},      {0x47, "Num 7"},     {0xC7, "Home"},
-        {0x58, "F12"},       {0x57, "F11"},        {0x3B, "F1"},        {0x53, "Num Del"},
-        {0xD3, "Delete"},    {0x36, "Right Shift"}, {0x9D, "Right Ctrl"}, {0xB8, "Right Alt"},
-        {0x39, "Space"},     {0x0E, "Backspace"},  {0x56, "\\"},        {0x0C, "-"},
-        {0x00, ""},          {0x55, ""},           {0x59, ""},          {0xFF, ""},
+        {0x01, "Esc"},        {0x1E, "A"},
+        {0x1C, "Enter"},      {0x9C, "Num Enter"},
+        {0xC8, "Up"},         {0x48, "Num 8"},
+        {0x47, "Num 7"},      {0xC7, "Home"},
+        {0x58, "F12"},        {0x57, "F11"},
+        {0x3B, "F1"},         {0x53, "Num Del"},
+        {0xD3, "Delete"},     {0x36, "Right Shift"},
+        {0x9D, "Right Ctrl"}, {0xB8, "Right Alt"},
+        {0x39, "Space"},      {0x0E, "Backspace"},
+        {0x56, "\\"},         {0x0C, "-"},
+        {0x00, ""},           {0x55, ""},
+        {0x59, ""},           {0xFF, ""},
         {0x9E, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(KeyName(c.scan, 32), c.name) << int(c.scan);
@@ -55,8 +61,8 @@ TEST_F(KeyNamesTest, CharacterKeysTakeTheUsersLayout) {
         std::uint8_t scan;
         const char* name;
     } cases[] = {
-        {0x15, "Z"},    {0x2C, "Y"},    {0x0C, "\xDF"}, {0x1A, "\xDC"}, {0x27, "\xD6"},
-        {0x29, "^"},    {0x0D, "\xB4"}, {0x1E, "A"},    {0x1C, "Enter"}, {0x47, "Num 7"},
+        {0x15, "Z"}, {0x2C, "Y"},    {0x0C, "\xDF"}, {0x1A, "\xDC"},  {0x27, "\xD6"},
+        {0x29, "^"}, {0x0D, "\xB4"}, {0x1E, "A"},    {0x1C, "Enter"}, {0x47, "Num 7"},
     };
     for (const Case& c : cases) EXPECT_EQ(KeyName(c.scan, 10), c.name) << int(c.scan);
 }
@@ -73,7 +79,8 @@ TEST(Windows1252Test, ConversionsAndCapitals) {
 
 TEST(ModifierSuffixTest, AllIndexes) {
     const char* expected[] = {"", "(S)", "(C)", "(SC)", "(A)", "(SA)", "(CA)", "(SCA)", ""};
-    for (unsigned index = 0; index < 9; ++index) EXPECT_STREQ(ModifierSuffix(index), expected[index]);
+    for (unsigned index = 0; index < 9; ++index)
+        EXPECT_STREQ(ModifierSuffix(index), expected[index]);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "editor/app/look_3d.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
@@ -16,7 +16,9 @@ QString BuiltFile(const char* relative) {
                                   "/" + relative);
 }
 
-QString Module() { return BuiltFile("editor/app/libzeltactl3d.so"); }
+QString Module() {
+    return BuiltFile("editor/app/libzeltactl3d.so");
+}
 
 TEST(Look3DTest, GivesAndTakesTheLook) {
     Look3D look(true, Module());

@@ -51,7 +51,7 @@ inline void PressMessageBoxButton(int i) {
 }
 
 class MainWindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ui::SetBeepHandler([this](unsigned) { ++beeps_; });
         ASSERT_EQ(ZeltaSelectKeyboard("sim"), 0);
@@ -78,8 +78,8 @@ protected:
 
     // Presses a key on the simulated keyboard, as another program's user does.
     static void PressKey(std::uint8_t scan, std::uint16_t virtual_key) {
-        std::uint32_t data = 1u | (std::uint32_t{scan & 0x7Fu} << 16) |
-                             ((scan & 0x80u) != 0 ? 1u << 24 : 0u);
+        std::uint32_t data =
+            1u | (std::uint32_t{scan & 0x7Fu} << 16) | ((scan & 0x80u) != 0 ? 1u << 24 : 0u);
         KEYBOARDHOOK(0, virtual_key, data);
         KEYBOARDHOOK(0, virtual_key, data | 0xC0000000u);
     }

@@ -1,10 +1,10 @@
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QFontInfo>
-#include <gtest/gtest.h>
 
+#include "editor/app/version.h"
 #include "platform/ui/combo_box.h"
 #include "platform/ui/edit.h"
-#include "editor/app/version.h"
 #include "tests/app/child_process.h"
 #include "tests/app/main_window_fixture.h"
 
@@ -105,12 +105,13 @@ TEST_F(MainWindowTest, KeyListsStayAligned) {
 TEST_F(MainWindowTest, SelectorLabelCutsTheKeyNameToSix) {
     Open(kConfig, "Workshop");
     EXPECT_EQ(window_->ItemText(main_ids::kSelectorLabel), "Right  (S)");
-    // The selection search matches the beginning of names: "Work" comes
-    // first and begins "Workshop".
-    EXPECT_EQ(SelectedMap(), "Workshop");
-    window_.reset();
-    Open(kConfig, "Work");
-    EXPECT_EQ(SelectedMap(), "Work");
+}
+
+// "Workshop" stands before "Work" and begins with it: a search for the
+// beginning of the name alone would select it.
+TEST_F(MainWindowTest, MapListSelectsTheCurrentMapsOwnEntry) {
+    Open("[MAPS]\nWorkshop=\nwork=\n", "Work");
+    EXPECT_EQ(SelectedMap(), "work");
 }
 
 TEST_F(MainWindowTest, ActivationRuleKeepsTheLibrarySilent) {
@@ -120,9 +121,8 @@ TEST_F(MainWindowTest, ActivationRuleKeepsTheLibrarySilent) {
         bool dialog_open;
         int silent;
     } steps[] = {
-        {ui::kWaActive, false, 1},      {ui::kWaInactive, false, 0},
-        {ui::kWaClickActive, false, 1}, {ui::kWaInactive, true, 1},
-        {ui::kWaInactive, false, 0},
+        {ui::kWaActive, false, 1},  {ui::kWaInactive, false, 0}, {ui::kWaClickActive, false, 1},
+        {ui::kWaInactive, true, 1}, {ui::kWaInactive, false, 0},
     };
     for (const Step& step : steps) {
         window_->SetDialogOpen(step.dialog_open);
@@ -139,7 +139,8 @@ TEST_F(MainWindowTest, HotkeyPollBeepsShowsTheMapAndRefreshes) {
     std::string info_text;
     bool busy_in_box = false;
     auto modal = WhenModal([&] {
-        if (ui::Dialog* box = ui::FindDialog(kInfoBoxTemplate)) info_text = box->ItemText(kInfoTextId);
+        if (ui::Dialog* box = ui::FindDialog(kInfoBoxTemplate))
+            info_text = box->ItemText(kInfoTextId);
         busy_in_box = window_->PollBusy();
         // Inside the box: another hotkey, a tick and an activation change.
         PressKey(59, 0x70);
@@ -155,7 +156,8 @@ TEST_F(MainWindowTest, HotkeyPollBeepsShowsTheMapAndRefreshes) {
     EXPECT_EQ(window_->Caption(), "Work");
     // The hotkey pressed during the box is reported by the next tick.
     auto second_modal = WhenModal([&] {
-        if (ui::Dialog* box = ui::FindDialog(kInfoBoxTemplate)) info_text = box->ItemText(kInfoTextId);
+        if (ui::Dialog* box = ui::FindDialog(kInfoBoxTemplate))
+            info_text = box->ItemText(kInfoTextId);
     });
     Tick();
     EXPECT_EQ(beeps_, 2);
@@ -173,7 +175,8 @@ TEST_F(MainWindowTest, PollWithoutBeepOrBox) {
         {"MessageShowTime=0\nDoBeep=0\n", 0},
     };
     for (const Case& c : cases) {
-        Open((std::string("[MAPS]\nWork=\n[Selectors]\n59_N=Work\n[ZELTA]\n") + c.settings).c_str());
+        Open(
+            (std::string("[MAPS]\nWork=\n[Selectors]\n59_N=Work\n[ZELTA]\n") + c.settings).c_str());
         beeps_ = 0;
         bool box_seen = false;
         auto modal = WhenModal([&] { box_seen = ui::FindDialog(kInfoBoxTemplate) != nullptr; });

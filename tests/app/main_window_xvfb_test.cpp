@@ -1,9 +1,9 @@
 // The main window as a real window on a private X server: the activation
 // rule follows the window system's activation, and the info box of a hotkey
 // switch hands the activation back.
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
@@ -25,7 +25,7 @@ bool ServeUntil(Check check) {
 }
 
 class MainWindowXvfbTest : public MainWindowTest {
-protected:
+  protected:
     void SetUp() override {
         if (!ui::testing::EnvironmentError().empty()) {
             GTEST_SKIP() << ui::testing::EnvironmentError();

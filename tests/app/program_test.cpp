@@ -21,7 +21,9 @@ using zelta::testing::ScratchFolder;
 using zelta::testing::Value;
 using zelta::testing::WriteFile;
 
-std::string Program() { return BinaryDir() + "/editor/app/zelta"; }
+std::string Program() {
+    return BinaryDir() + "/editor/app/zelta";
+}
 
 // Whether something listens on the local socket at path.
 bool Connectable(const std::string& path) {
@@ -39,7 +41,7 @@ int CountLines(const std::string& text) {
 }
 
 class ProgramTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::filesystem::create_directory(runtime_);
         ::chmod(runtime_.c_str(), 0700);
@@ -87,7 +89,8 @@ TEST_F(ProgramTest, AnswersWithoutAWindow) {
         {{"--keyboard", "teletype"}, 2, "unknown keyboard"},
     };
     for (const Case& c : cases) {
-        ChildProcess child(Program(), c.arguments, {"DISPLAY", "QT_QPA_PLATFORM"}, folder_ / "answer");
+        ChildProcess child(Program(), c.arguments, {"DISPLAY", "QT_QPA_PLATFORM"},
+                           folder_ / "answer");
         EXPECT_EQ(child.Wait(), c.code) << c.arguments[0];
         EXPECT_NE((child.Out() + child.Err()).find(c.printed), std::string::npos) << c.arguments[0];
     }

@@ -26,7 +26,7 @@ constexpr const char* kSource =
     "[Legacy]\nSelector=1\nnonsense=x\n";
 
 class CopyMapSectionTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         WriteFile(source_, kSource);
         previous_ = SetWriteFailureReporter([this](const char*) { ++failures_; });

@@ -42,7 +42,7 @@ Result RunCli(const std::string& arguments) {
 }
 
 class ExchangeCommandTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         WriteFile(config_, kConfig);
         WriteFile(exchange_, "[MAPS]\nGreek=\nNone=\n[Greek]\n30_N=alpha\nbad=1\n");

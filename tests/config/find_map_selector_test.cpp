@@ -17,10 +17,9 @@ using testing::WriteFile;
 
 // Installs the library on a file so that map numbers mean something.
 class FindMapSelectorTest : public ::testing::Test {
-protected:
+  protected:
     void Install(const std::string& selectors) {
-        WriteFile(file_,
-                  "[MAPS]\nWork=\nPlay=\n+ABCDEFGHIJKLMNO=\n[Selectors]\n" + selectors);
+        WriteFile(file_, "[MAPS]\nWork=\nPlay=\n+ABCDEFGHIJKLMNO=\n[Selectors]\n" + selectors);
         ASSERT_EQ(ZeltaSelectKeyboard("sim"), 0);
         INSTALL(0, file_.c_str());
     }

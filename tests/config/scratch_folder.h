@@ -15,9 +15,10 @@
 namespace zelta::testing {
 
 class ScratchFolder {
-public:
+  public:
     ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zelta-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "zelta-test-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data());
         // Bare file names resolve to a configuration folder inside the scratch.
         ::setenv("XDG_CONFIG_HOME", (path_ / "config").c_str(), 1);
@@ -32,7 +33,7 @@ public:
     std::string operator/(const std::string& name) const { return (path_ / name).string(); }
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

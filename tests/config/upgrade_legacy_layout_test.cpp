@@ -54,7 +54,8 @@ TEST(UpgradeLegacyLayoutTest, ConvertsEveryListedMap) {
 }
 
 TEST(UpgradeLegacyLayoutTest, CurrentLayoutIsLeftAlone) {
-    for (const char* text : {"[MAPS]\nAlpha=\n[<off>]\n30_N=x\n", "[ZELTA]\nMAPS=\n[<off>]\n", ""}) {
+    for (const char* text :
+         {"[MAPS]\nAlpha=\n[<off>]\n30_N=x\n", "[ZELTA]\nMAPS=\n[<off>]\n", ""}) {
         ScratchFolder folder;
         std::string file = folder / "zelta.ini";
         if (*text != '\0') WriteFile(file, text);

@@ -60,7 +60,7 @@ Arguments ParseArguments(int argc, char** argv) {
 
 // Records failed writes so that the command cannot report success after one.
 class WriteWatch {
-public:
+  public:
     WriteWatch() {
         previous_ = zelta::config::SetWriteFailureReporter([this](const char* file) {
             failed_ = true;
@@ -73,7 +73,7 @@ public:
     WriteWatch& operator=(const WriteWatch&) = delete;
     bool failed() const { return failed_; }
 
-private:
+  private:
     zelta::config::WriteFailureReporter previous_;
     bool failed_ = false;
 };
@@ -96,13 +96,16 @@ bool Readable(const std::string& file) {
     return true;
 }
 
-std::string ShownPath(const std::string& file) { return zelta::profile::ResolvePath(file.c_str()); }
+std::string ShownPath(const std::string& file) {
+    return zelta::profile::ResolvePath(file.c_str());
+}
 
 std::string BadNameReason(const std::string& name) {
     if (zelta::config::IsReservedSectionName(name.c_str())) {
         return "\"" + name + "\" is the name of a section of the file, not of a map";
     }
-    return "\"" + name + "\" cannot be a map name (1 to 15 characters, \"+\" and 1 to 15 for "
+    return "\"" + name +
+           "\" cannot be a map name (1 to 15 characters, \"+\" and 1 to 15 for "
            "a dead-key map; no [ ] = or control characters)";
 }
 
@@ -144,14 +147,16 @@ int ExportCommand(int argc, char** argv) {
         return Refuse("export", "no map named \"" + map + "\" in " + ShownPath(arguments.ini) +
                                     " (maps: " + ListedMaps(arguments.ini) + ")");
     }
-    if (!zelta::config::IsStorableMapName(name.c_str())) return Refuse("export", BadNameReason(name));
+    if (!zelta::config::IsStorableMapName(name.c_str()))
+        return Refuse("export", BadNameReason(name));
     if (zelta::config::ReadKeyNames(arguments.ini.c_str(), map.c_str(),
-                                    zelta::config::kSectionKeysCapacity).empty()) {
+                                    zelta::config::kSectionKeysCapacity)
+            .empty()) {
         return Refuse("export", "map \"" + map + "\" has no keys: nothing written");
     }
     WriteWatch watch;
-    unsigned count = zelta::config::CopyMapSection(arguments.ini.c_str(), map.c_str(),
-                                                   file.c_str(), name.c_str());
+    unsigned count = zelta::config::CopyMapSection(arguments.ini.c_str(), map.c_str(), file.c_str(),
+                                                   name.c_str());
     return ReportCopy("export", count, name, file, watch);
 }
 
@@ -174,18 +179,19 @@ int ImportCommand(int argc, char** argv) {
         return Refuse("import", "no map named \"" + map + "\" in " + ShownPath(file) +
                                     " (maps: " + ListedMaps(file) + ")");
     }
-    if (!zelta::config::IsStorableMapName(name.c_str())) return Refuse("import", BadNameReason(name));
+    if (!zelta::config::IsStorableMapName(name.c_str()))
+        return Refuse("import", BadNameReason(name));
     if (zelta::config::IsListedMap(arguments.ini.c_str(), name.c_str())) {
         return Refuse("import", "a map named \"" + name + "\" exists already in " +
                                     ShownPath(arguments.ini) + "; give another name");
     }
-    if (zelta::config::ReadKeyNames(file.c_str(), map.c_str(),
-                                    zelta::config::kSectionKeysCapacity).empty()) {
+    if (zelta::config::ReadKeyNames(file.c_str(), map.c_str(), zelta::config::kSectionKeysCapacity)
+            .empty()) {
         return Refuse("import", "map \"" + map + "\" has no keys: nothing imported");
     }
     WriteWatch watch;
-    unsigned count = zelta::config::CopyMapSection(file.c_str(), map.c_str(),
-                                                   arguments.ini.c_str(), name.c_str());
+    unsigned count = zelta::config::CopyMapSection(file.c_str(), map.c_str(), arguments.ini.c_str(),
+                                                   name.c_str());
     return ReportCopy("import", count, name, arguments.ini, watch);
 }
 
