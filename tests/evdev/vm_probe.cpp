@@ -183,6 +183,17 @@ class Reader {
         if (seen) *seen = keys;
         return false;
     }
+    // Reads into keys until done(keys) holds; false after timeout_ms.
+    bool ReadUntil(const std::function<bool(const std::vector<KeyOut>&)>& done, int timeout_ms,
+                   std::vector<KeyOut>& keys) {
+        auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (!done(keys)) {
+            if (Clock::now() >= end) return false;
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 10) > 0 && !ReadInto(keys)) return false;
+        }
+        return true;
+    }
     bool AnyHeld() {
         unsigned char bits[KEY_MAX / 8 + 1] = {};
         ioctl(fd_, EVIOCGKEY(sizeof bits), bits);
@@ -504,13 +515,14 @@ int main(int argc, char** argv) {
                 auto t0 = Clock::now();
                 std::vector<KeyOut> keys;
                 one.Key(KEY_R, 1);
-                // The text ends in "opq": wait for the last q.
-                bool ok = out.WaitFor({KEY_Q, 0}, 1000, &keys);
-                while (ok && Decode(keys).size() < 79) {
-                    std::vector<KeyOut> more;
-                    ok = out.WaitFor({KEY_Q, 0}, 1000, &more);
-                    keys.insert(keys.end(), more.begin(), more.end());
-                }
+                bool ok = out.ReadUntil(
+                    [](const std::vector<KeyOut>& got) {
+                        // One release of a key that is not Shift per character.
+                        return std::count_if(got.begin(), got.end(), [](const KeyOut& k) {
+                                   return k.value == 0 && k.code != KEY_LEFTSHIFT;
+                               }) >= 79;
+                    },
+                    1000, keys);
                 auto t1 = Clock::now();
                 one.Key(KEY_R, 0);
                 if (Decode(keys) != std::u32string(kLongText, kLongText + 79)) ++lost;
