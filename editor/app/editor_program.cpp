@@ -29,7 +29,7 @@ namespace {
 
 constexpr const char* kNoDisplay =
     "zelta: no display to show the editor on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
-    "to run it without one, start it under a virtual display: xvfb-run -a zelta\n";
+    "to run it without one, start it under a virtual display: xvfb-run -a %s\n";
 
 // Tells the running copy to show its window; later starts then show theirs
 // minimized.
@@ -88,7 +88,7 @@ int RunMainWindow(ui::Application& application, const CommandLine& line, Look3D&
 
 // Prints what --help, --version or a refused line ask for; true when the
 // program ends here.
-bool AnswerWithoutWindow(const CommandLine& line, int* exit_code) {
+bool AnswerWithoutWindow(const CommandLine& line, const char* program, int* exit_code) {
     if (!line.error.empty()) {
         std::fprintf(stderr, "zelta: %s\n%s", line.error.c_str(), CommandLineHelp().c_str());
         *exit_code = 2;
@@ -101,7 +101,7 @@ bool AnswerWithoutWindow(const CommandLine& line, int* exit_code) {
                      line.keyboard.c_str());
         *exit_code = 1;
     } else if (!ui::DisplayAvailable()) {
-        std::fputs(kNoDisplay, stderr);
+        std::fprintf(stderr, kNoDisplay, program);
         *exit_code = 1;
     } else {
         return false;
@@ -114,7 +114,7 @@ bool AnswerWithoutWindow(const CommandLine& line, int* exit_code) {
 int RunEditor(int argc, char** argv) {
     CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     int exit_code = 0;
-    if (AnswerWithoutWindow(line, &exit_code)) return exit_code;
+    if (AnswerWithoutWindow(line, argv[0], &exit_code)) return exit_code;
     config::SetWriteFailureReporter([](const char*) { ReportWriteFailure(); });
     Look3D look(line.use_3d);
     ui::Application application(argc, argv);
