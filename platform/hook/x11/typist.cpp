@@ -42,38 +42,48 @@ std::uint64_t Typist::KeyOf(std::uint32_t keysym) {
 }
 
 void Typist::Reload() {
+    // Two requests and nothing else: the server sends MappingNotify each time
+    // the keyboard that types changes (a physical one, then XTest), so this
+    // runs often and must stay cheap.
     XDisplayKeycodes(display_, &min_keycode_, &max_keycode_);
     int count = max_keycode_ - min_keycode_ + 1;
     int per_code = 0;
     KeySym* syms =
         XGetKeyboardMapping(display_, static_cast<KeyCode>(min_keycode_), count, &per_code);
+    auto sym_at = [&](int code, int level) -> KeySym {
+        if (code < min_keycode_ || code > max_keycode_ || level >= per_code) return NoSymbol;
+        return syms[(code - min_keycode_) * per_code + level];
+    };
+
     slots_.clear();
     std::vector<unsigned> empty;
+    shift_keycode_ = 0;
+    caps_keycode_ = 0;
+    modifier_keys_.reset();
     // Unshifted positions first so that a character found at both levels is
     // typed without Shift.
-    for (int level = 0; level < 2 && level < per_code; ++level) {
-        for (int i = 0; i < count; ++i) {
-            KeySym sym = syms[i * per_code + level];
+    for (int level = 0; level < 2; ++level) {
+        for (int code = min_keycode_; code <= max_keycode_; ++code) {
+            KeySym sym = sym_at(code, level);
             if (sym == NoSymbol) continue;
             slots_.try_emplace(KeyOf(static_cast<std::uint32_t>(sym)),
-                               Slot{static_cast<unsigned>(min_keycode_ + i), level == 1});
+                               Slot{static_cast<unsigned>(code), level == 1});
         }
     }
-    for (int i = 0; i < count; ++i) {
+    for (int code = min_keycode_; code <= max_keycode_; ++code) {
         bool none = true;
-        for (int k = 0; k < per_code; ++k) none = none && syms[i * per_code + k] == NoSymbol;
-        if (none) empty.push_back(static_cast<unsigned>(min_keycode_ + i));
+        for (int level = 0; level < per_code; ++level)
+            none = none && sym_at(code, level) == NoSymbol;
+        if (none) empty.push_back(static_cast<unsigned>(code));
+        KeySym sym = sym_at(code, 0);
+        if (sym == XK_Shift_L && shift_keycode_ == 0) shift_keycode_ = static_cast<unsigned>(code);
+        if (sym == XK_Caps_Lock && caps_keycode_ == 0) caps_keycode_ = static_cast<unsigned>(code);
+        // Keys that change what the next key types while held: besides the
+        // modifier map's keys, AltGr-like keys that act through a virtual
+        // modifier. Lock keys stay out: pressing one again afterwards would
+        // toggle its lock.
+        if (IsModifierKey(sym) && !IsLockKeysym(sym)) modifier_keys_.set(code);
     }
-    // Keys that change what the next key types while held: the modifier
-    // map's keys, and AltGr-like keys that act through a virtual modifier
-    // without being in the core map. Lock keys stay out: pressing one again
-    // afterwards would toggle its lock.
-    modifier_keys_.reset();
-    for (int i = 0; i < count; ++i) {
-        KeySym sym = syms[i * per_code];
-        if (IsModifierKey(sym) && !IsLockKeysym(sym)) modifier_keys_.set(min_keycode_ + i);
-    }
-    XFree(syms);
     if (first_read_) {
         spare_ = empty;
         first_read_ = false;
@@ -83,13 +93,13 @@ void Typist::Reload() {
     XModifierKeymap* modmap = XGetModifierMapping(display_);
     for (int mod = 0; mod < 8; ++mod) {
         for (int k = 0; k < modmap->max_keypermod; ++k) {
-            KeyCode code = modmap->modifiermap[mod * modmap->max_keypermod + k];
+            int code = modmap->modifiermap[mod * modmap->max_keypermod + k];
             if (code == 0) continue;
-            if (!IsLockKeysym(XkbKeycodeToKeysym(display_, code, 0, 0))) modifier_keys_.set(code);
+            if (!IsLockKeysym(sym_at(code, 0))) modifier_keys_.set(code);
+            if (mod < 3) continue;  // Shift, Lock and Control keep their masks
             unsigned mask = 1u << mod;
             for (int level = 0; level < 4; ++level) {
-                KeySym sym = XkbKeycodeToKeysym(display_, code, 0, level);
-                if (mod < 3) continue;  // Shift, Lock and Control keep their masks
+                KeySym sym = sym_at(code, level);
                 if (sym == XK_Alt_L || sym == XK_Alt_R || sym == XK_Meta_L) masks_.alt = mask;
                 if (sym == XK_Num_Lock) masks_.num_lock = mask;
                 if (sym == XK_Scroll_Lock) masks_.scroll_lock = mask;
@@ -98,9 +108,8 @@ void Typist::Reload() {
         }
     }
     XFreeModifiermap(modmap);
+    XFree(syms);
     if (masks_.level3 == masks_.alt) masks_.level3 = 0;
-    shift_keycode_ = XKeysymToKeycode(display_, XK_Shift_L);
-    caps_keycode_ = XKeysymToKeycode(display_, XK_Caps_Lock);
 }
 
 bool Typist::Lookup(std::uint32_t keysym, Slot& slot) const {
