@@ -4,8 +4,8 @@
 //  - zelta_ui_test_offscreen: Qt's offscreen platform, no display needed;
 //  - zelta_ui_test_xvfb: a private Xvfb (VirtualDisplay) and the xcb
 //    platform, for real windows; tests skip when Xvfb cannot start.
-// Either also keeps LeakSanitizer quiet about the font libraries' caches,
-// which live until the process ends.
+// Either also keeps LeakSanitizer quiet about the session bus library, which
+// keeps its connection for the life of the process.
 #pragma once
 
 #include <string>
