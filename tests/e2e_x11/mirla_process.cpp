@@ -102,6 +102,15 @@ int MirlaProcess::Wait(std::chrono::milliseconds limit) {
     return -1;
 }
 
+bool MirlaProcess::Kill() {
+    if (pid_ <= 0) return false;
+    kill(pid_, SIGKILL);
+    int status = 0;
+    bool gone = waitpid(pid_, &status, 0) == pid_;
+    pid_ = -1;
+    return gone;
+}
+
 int MirlaProcess::Stop() {
     if (pid_ <= 0) return exit_code_;
     kill(pid_, SIGTERM);

@@ -28,6 +28,8 @@ class MirlaProcess {
                               std::chrono::milliseconds limit = std::chrono::seconds(10));
     // Sends SIGTERM and returns the exit code (-1 when it did not exit).
     int Stop();
+    // Kills the process with SIGKILL, as a crash would; true once it is gone.
+    bool Kill();
     // Waits for the process to exit by itself; returns its exit code or -1.
     int Wait(std::chrono::milliseconds limit = std::chrono::seconds(10));
     // Standard output lines not yet read plus what is still to come, and all

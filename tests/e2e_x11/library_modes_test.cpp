@@ -1,0 +1,173 @@
+// The library itself on the X11 backend, in this process: the modes that only
+// the editor switches (capture, silent), and a crash of the host program.
+#include <gtest/gtest.h>
+// clang-format off
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+// clang-format on
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "tests/e2e_x11/mirla_process.h"
+#include "tests/e2e_x11/physical_keyboard.h"
+#include "tests/e2e_x11/recorder.h"
+#include "tests/e2e_x11/x_server.h"
+#include "zelta_keyboard.h"
+#include "zeltalib.h"
+
+namespace zelta::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr unsigned kQ = 16, kT = 20, kA = 30, kLeftShift = 42, kF12 = 88;
+
+std::atomic<int> notifications{0};
+
+void CountNotification(void*, uint32_t message, uint32_t wparam, uint32_t lparam) {
+    if (message == ZELTA_WM_COMMAND && wparam == ZELTA_CAPTURE_ID &&
+        lparam == ZELTA_CAPTURE_LPARAM) {
+        ++notifications;
+    }
+}
+
+class X11LibraryModes : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(server_.display().empty()) << server_.error();
+        char dir_template[] = "/tmp/mirla-modes-XXXXXX";
+        ASSERT_NE(mkdtemp(dir_template), nullptr);
+        dir_ = dir_template;
+        ini_ = dir_ + "/zelta.ini";
+        std::ofstream(ini_, std::ios::binary)
+            << "[MAPS]\nMain=\n[Main]\n88_N=!\n30_N=x\n[ZELTA]\nSelected= 1\n";
+        keyboard_ = std::make_unique<PhysicalKeyboard>(server_.display());
+        ASSERT_TRUE(keyboard_->ready());
+        recorder_ = std::make_unique<Recorder>(server_.display());
+        ASSERT_TRUE(recorder_->focused());
+    }
+
+    void TearDown() override {
+        UNINSTALL();
+        if (window_ != 0) ZeltaUnregisterWindow(window_);
+        if (keyboard_ != nullptr) {
+            keyboard_->ReleaseAll();
+            EXPECT_TRUE(keyboard_->KeysDown().empty());
+            EXPECT_FALSE(keyboard_->IsGrabbed(kA + 8, 0));
+        }
+        recorder_.reset();
+        keyboard_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+
+    void Install() {
+        setenv("DISPLAY", server_.display().c_str(), 1);
+        ASSERT_EQ(ZeltaSelectKeyboard("x11"), 0);
+        notifications = 0;
+        window_ = ZeltaRegisterWindow(&CountNotification, nullptr);
+        INSTALL(window_, ini_.c_str());
+        ASSERT_EQ(GETSTATUS(1), 1) << ZeltaKeyboardError();
+        bool ready = false;
+        for (int attempt = 0; attempt < 100 && !ready; ++attempt) {
+            keyboard_->Tap(kF12);
+            ready = recorder_->WaitForCharacters(1, 100ms);
+        }
+        ASSERT_TRUE(ready);
+        recorder_->Clear();
+    }
+
+    // Waits until every key is grabbed (capture mode) or none is.
+    bool WaitForGrab(unsigned evdev, bool grabbed) {
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            if (keyboard_->IsGrabbed(evdev + 8, 0) == grabbed) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+    XServer server_;
+    std::string dir_;
+    std::string ini_;
+    ZeltaWindow window_ = 0;
+    std::unique_ptr<PhysicalKeyboard> keyboard_;
+    std::unique_ptr<Recorder> recorder_;
+};
+
+TEST_F(X11LibraryModes, CaptureModeReportsEveryKeyAndLetsNoneThrough) {
+    ASSERT_NO_FATAL_FAILURE(Install());
+    SETDEMO(1);
+    // T has no entry anywhere; in capture mode it is reported all the same.
+    ASSERT_TRUE(WaitForGrab(kT, true));
+    keyboard_->Tap(kT);
+    keyboard_->Press(kLeftShift);
+    keyboard_->Tap(kA);
+    keyboard_->Release(kLeftShift);
+    recorder_->Collect(200ms);
+    EXPECT_EQ(notifications.load(), 2);
+    EXPECT_EQ(GETSCAN(), 9 * 256 + 30);  // Shift with A
+    EXPECT_EQ(recorder_->text(), "");
+
+    SETDEMO(0);
+    ASSERT_TRUE(WaitForGrab(kT, false));
+    keyboard_->Tap(kT);
+    keyboard_->Tap(kA);
+    EXPECT_TRUE(recorder_->WaitForCharacters(2));
+    recorder_->Collect(100ms);
+    EXPECT_EQ(recorder_->text(), "tx");
+    EXPECT_EQ(notifications.load(), 2);
+}
+
+TEST_F(X11LibraryModes, SilentModeLetsMappedKeysPass) {
+    ASSERT_NO_FATAL_FAILURE(Install());
+    SETSILENT(1);
+    ASSERT_TRUE(WaitForGrab(kA, false));
+    keyboard_->Tap(kA);
+    EXPECT_TRUE(recorder_->WaitForCharacters(1));
+    EXPECT_EQ(recorder_->text(), "a");
+    recorder_->Clear();
+    SETSILENT(0);
+    ASSERT_TRUE(WaitForGrab(kA, true));
+    keyboard_->Tap(kA);
+    EXPECT_TRUE(recorder_->WaitForCharacters(1));
+    EXPECT_EQ(recorder_->text(), "x");
+}
+
+TEST_F(X11LibraryModes, ACrashLeavesNoGrabAndNoKeyDown) {
+    MirlaProcess mirla({"--ini", ini_, "--keyboard", "x11"}, {"DISPLAY=" + server_.display()});
+    ASSERT_NE(mirla.WaitForStderr("translating").find("translating"), std::string::npos);
+    bool ready = false;
+    for (int attempt = 0; attempt < 100 && !ready; ++attempt) {
+        keyboard_->Tap(kF12);
+        ready = recorder_->WaitForCharacters(1, 100ms);
+    }
+    ASSERT_TRUE(ready);
+    recorder_->Clear();
+    // Mirla dies while A's grab is active and it holds Shift and Q through
+    // XTest (keys pressed during the grab come to Mirla and are sent on).
+    keyboard_->Press(kA);
+    keyboard_->Press(kLeftShift);
+    keyboard_->Press(kQ);
+    EXPECT_TRUE(recorder_->WaitForCharacters(2));
+    EXPECT_EQ(recorder_->text(), "xQ");
+    ASSERT_TRUE(mirla.Kill());
+    keyboard_->Release(kA);
+    keyboard_->Release(kQ);
+    keyboard_->Release(kLeftShift);
+    recorder_->Clear();
+    keyboard_->Tap(kA);
+    keyboard_->Tap(kT);
+    EXPECT_TRUE(recorder_->WaitForCharacters(2));
+    recorder_->Collect(100ms);
+    EXPECT_EQ(recorder_->text(), "at");
+    EXPECT_TRUE(keyboard_->KeysDown().empty());
+    EXPECT_EQ(keyboard_->Modifiers(), 0u);
+}
+
+}  // namespace
+}  // namespace zelta::e2e
