@@ -36,8 +36,12 @@ constexpr const char* kNoDisplay =
 int StartSecondCopy(const CommandLine& line, const QString& answer) {
     profile::WritePrivateProfileString(config::kSectionSettings, config::kKeyShowWindow,
                                        config::kShowWindowMinimized, line.config_path.c_str());
-    std::printf("zelta: Mirla is already running; its window was brought up (%s)\n",
-                qPrintable(answer));
+    if (answer.isEmpty()) {
+        std::printf("zelta: Mirla is already running, but did not answer\n");
+    } else {
+        std::printf("zelta: Mirla is already running; its window was brought up (%s)\n",
+                    qPrintable(answer));
+    }
     return 0;
 }
 
