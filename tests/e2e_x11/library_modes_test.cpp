@@ -82,11 +82,17 @@ class X11LibraryModes : public ::testing::Test {
         recorder_->Clear();
     }
 
-    // Waits until every key is grabbed (capture mode) or none is.
-    bool WaitForGrab(unsigned evdev, bool grabbed) {
-        for (int attempt = 0; attempt < 200; ++attempt) {
-            if (keyboard_->IsGrabbed(evdev + 8, 0) == grabbed) return true;
-            std::this_thread::sleep_for(10ms);
+    // Taps key until the recorder has a character or a capture notification
+    // came: the library's change of mode has reached the keyboard.
+    bool TapUntil(unsigned evdev, bool notification) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            int before = notifications.load();
+            recorder_->Clear();
+            keyboard_->Tap(evdev);
+            recorder_->Collect(30ms);
+            if (notification ? notifications.load() > before : !recorder_->text().empty()) {
+                return true;
+            }
         }
         return false;
     }
@@ -103,7 +109,9 @@ TEST_F(X11LibraryModes, CaptureModeReportsEveryKeyAndLetsNoneThrough) {
     ASSERT_NO_FATAL_FAILURE(Install());
     SETDEMO(1);
     // T has no entry anywhere; in capture mode it is reported all the same.
-    ASSERT_TRUE(WaitForGrab(kT, true));
+    ASSERT_TRUE(TapUntil(kT, true));
+    notifications = 0;
+    recorder_->Clear();
     keyboard_->Tap(kT);
     keyboard_->Press(kLeftShift);
     keyboard_->Tap(kA);
@@ -114,28 +122,38 @@ TEST_F(X11LibraryModes, CaptureModeReportsEveryKeyAndLetsNoneThrough) {
     EXPECT_EQ(recorder_->text(), "");
 
     SETDEMO(0);
-    ASSERT_TRUE(WaitForGrab(kT, false));
-    keyboard_->Tap(kT);
+    ASSERT_TRUE(TapUntil(kT, false));
+    EXPECT_EQ(recorder_->text(), "t");
+    int reported = notifications.load();
+    recorder_->Clear();
     keyboard_->Tap(kA);
-    EXPECT_TRUE(recorder_->WaitForCharacters(2));
+    EXPECT_TRUE(recorder_->WaitForCharacters(1));
     recorder_->Collect(100ms);
-    EXPECT_EQ(recorder_->text(), "tx");
-    EXPECT_EQ(notifications.load(), 2);
+    EXPECT_EQ(recorder_->text(), "x");
+    EXPECT_EQ(notifications.load(), reported);
 }
 
 TEST_F(X11LibraryModes, SilentModeLetsMappedKeysPass) {
     ASSERT_NO_FATAL_FAILURE(Install());
     SETSILENT(1);
-    ASSERT_TRUE(WaitForGrab(kA, false));
-    keyboard_->Tap(kA);
-    EXPECT_TRUE(recorder_->WaitForCharacters(1));
-    EXPECT_EQ(recorder_->text(), "a");
-    recorder_->Clear();
+    // Until the grab is gone A still types "x"; then it passes as "a".
+    bool passes = false;
+    for (int attempt = 0; attempt < 100 && !passes; ++attempt) {
+        recorder_->Clear();
+        keyboard_->Tap(kA);
+        recorder_->WaitForCharacters(1, 100ms);
+        passes = recorder_->text() == "a";
+    }
+    EXPECT_TRUE(passes);
     SETSILENT(0);
-    ASSERT_TRUE(WaitForGrab(kA, true));
-    keyboard_->Tap(kA);
-    EXPECT_TRUE(recorder_->WaitForCharacters(1));
-    EXPECT_EQ(recorder_->text(), "x");
+    bool translated = false;
+    for (int attempt = 0; attempt < 100 && !translated; ++attempt) {
+        recorder_->Clear();
+        keyboard_->Tap(kA);
+        recorder_->WaitForCharacters(1, 100ms);
+        translated = recorder_->text() == "x";
+    }
+    EXPECT_TRUE(translated);
 }
 
 TEST_F(X11LibraryModes, ACrashLeavesNoGrabAndNoKeyDown) {

@@ -442,8 +442,17 @@ void X11Backend::Grab(const GrabKey& key, const KeyGrab& plan) {
     int failed =
         XIGrabKeycode(display_, key.device, static_cast<int>(key.keycode), root_, XIGrabModeAsync,
                       XIGrabModeAsync, False, &mask, static_cast<int>(mods.size()), mods.data());
-    held_[key] = HeldGrab{plan.any_modifier, plan.states};
-    if (failed <= 0) return;
+    if (failed <= 0) {
+        held_[key] = HeldGrab{plan.any_modifier, plan.states};
+        return;
+    }
+    // Keep only what was granted, so that the next change of grabs tries the
+    // rest again: another client may have held it only for a moment.
+    HeldGrab granted{plan.any_modifier, {}};
+    for (std::size_t i = 0; i < mods.size(); ++i) {
+        if (mods[i].status == 0 && !plan.any_modifier) granted.states.push_back(plan.states[i]);
+    }
+    if (!granted.states.empty()) held_[key] = granted;
     for (std::size_t i = 0; i < mods.size(); ++i) {
         if (mods[i].status == 0) continue;
         unsigned index = plan.any_modifier ? 8 : plan.state_index[i];
