@@ -5,6 +5,7 @@
 // that cannot be read or written.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,69 +131,80 @@ int ReportCopy(const char* command, unsigned count, const std::string& name,
     return kDone;
 }
 
+// One map from one file into another, under a name of its own.
+struct CopyRequest {
+    const char* command;
+    std::string source_file;
+    std::string map;
+    std::string target_file;
+    std::string name;
+    // Import: the name must not be a map of the target yet.
+    bool new_name_only;
+};
+
+int CopyMap(const CopyRequest& request) {
+    using namespace zelta::config;
+    const char* command = request.command;
+    if (!IsListedMap(request.source_file.c_str(), request.map.c_str())) {
+        return Refuse(command, "no map named \"" + request.map + "\" in " +
+                                   ShownPath(request.source_file) +
+                                   " (maps: " + ListedMaps(request.source_file) + ")");
+    }
+    if (!IsStorableMapName(request.name.c_str()))
+        return Refuse(command, BadNameReason(request.name));
+    if (request.new_name_only && IsListedMap(request.target_file.c_str(), request.name.c_str())) {
+        return Refuse(command, "a map named \"" + request.name + "\" exists already in " +
+                                   ShownPath(request.target_file) + "; give another name");
+    }
+    if (ReadKeyNames(request.source_file.c_str(), request.map.c_str(), kSectionKeysCapacity)
+            .empty()) {
+        return Refuse(command, "map \"" + request.map + "\" has no keys: nothing copied");
+    }
+    WriteWatch watch;
+    unsigned count = CopyMapSection(request.source_file.c_str(), request.map.c_str(),
+                                    request.target_file.c_str(), request.name.c_str());
+    return ReportCopy(command, count, request.name, request.target_file, watch);
+}
+
+// The arguments of export and import: two words and an optional name.
+// Returns an exit code when the command ends here.
+std::optional<int> ReadCopyArguments(const char* command, const char* usage, int argc, char** argv,
+                                     Arguments& arguments) {
+    arguments = ParseArguments(argc, argv);
+    if (arguments.help) return Usage(command, usage, "");
+    if (!arguments.error.empty()) return Usage(command, usage, arguments.error);
+    if (arguments.words.size() < 2 || arguments.words.size() > 3) {
+        return Usage(command, usage, "expects two names and an optional third");
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int ExportCommand(int argc, char** argv) {
-    constexpr const char* kUsage = "[--ini PATH] MAP FILE [NAME]";
-    Arguments arguments = ParseArguments(argc, argv);
-    if (arguments.help) return Usage("export", kUsage, "");
-    if (!arguments.error.empty()) return Usage("export", kUsage, arguments.error);
-    if (arguments.words.size() < 2 || arguments.words.size() > 3) {
-        return Usage("export", kUsage, "expects a map, a file and an optional name");
+    Arguments arguments;
+    if (auto code =
+            ReadCopyArguments("export", "[--ini PATH] MAP FILE [NAME]", argc, argv, arguments)) {
+        return *code;
     }
-    const std::string& map = arguments.words[0];
-    const std::string& file = arguments.words[1];
-    std::string name = arguments.words.size() == 3 ? arguments.words[2] : map;
-    if (!zelta::config::IsListedMap(arguments.ini.c_str(), map.c_str())) {
-        return Refuse("export", "no map named \"" + map + "\" in " + ShownPath(arguments.ini) +
-                                    " (maps: " + ListedMaps(arguments.ini) + ")");
-    }
-    if (!zelta::config::IsStorableMapName(name.c_str()))
-        return Refuse("export", BadNameReason(name));
-    if (zelta::config::ReadKeyNames(arguments.ini.c_str(), map.c_str(),
-                                    zelta::config::kSectionKeysCapacity)
-            .empty()) {
-        return Refuse("export", "map \"" + map + "\" has no keys: nothing written");
-    }
-    WriteWatch watch;
-    unsigned count = zelta::config::CopyMapSection(arguments.ini.c_str(), map.c_str(), file.c_str(),
-                                                   name.c_str());
-    return ReportCopy("export", count, name, file, watch);
+    const auto& words = arguments.words;
+    return CopyMap({"export", arguments.ini, words[0], words[1],
+                    words.size() == 3 ? words[2] : words[0], false});
 }
 
 int ImportCommand(int argc, char** argv) {
-    constexpr const char* kUsage = "[--ini PATH] FILE MAP [NAME]";
-    Arguments arguments = ParseArguments(argc, argv);
-    if (arguments.help) return Usage("import", kUsage, "");
-    if (!arguments.error.empty()) return Usage("import", kUsage, arguments.error);
-    if (arguments.words.size() < 2 || arguments.words.size() > 3) {
-        return Usage("import", kUsage, "expects a file, a map and an optional name");
+    Arguments arguments;
+    if (auto code =
+            ReadCopyArguments("import", "[--ini PATH] FILE MAP [NAME]", argc, argv, arguments)) {
+        return *code;
     }
-    const std::string& file = arguments.words[0];
-    const std::string& map = arguments.words[1];
-    std::string name = arguments.words.size() == 3 ? arguments.words[2] : map;
-    if (!Readable(file)) {
-        std::fprintf(stderr, "zelta-cli import: cannot read %s\n", ShownPath(file).c_str());
+    const auto& words = arguments.words;
+    if (!Readable(words[0])) {
+        std::fprintf(stderr, "zelta-cli import: cannot read %s\n", ShownPath(words[0]).c_str());
         return kBadUsage;
     }
-    if (!zelta::config::IsListedMap(file.c_str(), map.c_str())) {
-        return Refuse("import", "no map named \"" + map + "\" in " + ShownPath(file) +
-                                    " (maps: " + ListedMaps(file) + ")");
-    }
-    if (!zelta::config::IsStorableMapName(name.c_str()))
-        return Refuse("import", BadNameReason(name));
-    if (zelta::config::IsListedMap(arguments.ini.c_str(), name.c_str())) {
-        return Refuse("import", "a map named \"" + name + "\" exists already in " +
-                                    ShownPath(arguments.ini) + "; give another name");
-    }
-    if (zelta::config::ReadKeyNames(file.c_str(), map.c_str(), zelta::config::kSectionKeysCapacity)
-            .empty()) {
-        return Refuse("import", "map \"" + map + "\" has no keys: nothing imported");
-    }
-    WriteWatch watch;
-    unsigned count = zelta::config::CopyMapSection(file.c_str(), map.c_str(), arguments.ini.c_str(),
-                                                   name.c_str());
-    return ReportCopy("import", count, name, arguments.ini, watch);
+    return CopyMap({"import", words[0], words[1], arguments.ini,
+                    words.size() == 3 ? words[2] : words[1], true});
 }
 
 int UpgradeCommand(int argc, char** argv) {
