@@ -20,7 +20,7 @@ namespace zelta::app::testing {
 // The build's folder, for the programs under test.
 inline std::string BinaryDir() {
     const char* binary_dir = std::getenv("ZELTA_BINARY_DIR");
-    return binary_dir != nullptr ? binary_dir : ZELTA_TEST_BINARY_DIR;
+    return binary_dir != nullptr ? binary_dir : ZELTA_BINARY_DIR_DEFAULT;
 }
 
 class ChildProcess {

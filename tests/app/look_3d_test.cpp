@@ -12,7 +12,7 @@ namespace {
 
 QString BuiltFile(const char* relative) {
     const char* binary_dir = std::getenv("ZELTA_BINARY_DIR");
-    return QString::fromStdString(std::string(binary_dir ? binary_dir : ZELTA_TEST_BINARY_DIR) +
+    return QString::fromStdString(std::string(binary_dir ? binary_dir : ZELTA_BINARY_DIR_DEFAULT) +
                                   "/" + relative);
 }
 

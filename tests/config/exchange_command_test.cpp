@@ -30,8 +30,9 @@ struct Result {
 
 Result RunCli(const std::string& arguments) {
     const char* binary_dir = std::getenv("ZELTA_BINARY_DIR");
-    std::string command = std::string(binary_dir != nullptr ? binary_dir : ZELTA_TEST_BINARY_DIR) +
-                          "/tools/cli/zelta-cli " + arguments + " 2>&1";
+    std::string command =
+        std::string(binary_dir != nullptr ? binary_dir : ZELTA_BINARY_DIR_DEFAULT) +
+        "/tools/cli/zelta-cli " + arguments + " 2>&1";
     Result result{-1, {}};
     std::FILE* pipe = ::popen(command.c_str(), "r");
     char buffer[512];
