@@ -442,6 +442,17 @@ TEST_F(X11EndToEnd, AltGrCountsAsCtrlAndAlt) {
     }
 }
 
+TEST(X11Run, TheEndOfTheServerEndsTheRunWithAReason) {
+    XServer server;
+    ASSERT_FALSE(server.display().empty()) << server.error();
+    MirlaProcess mirla({"--ini", "/nonexistent/zelta.ini", "--keyboard", "x11"},
+                       {"DISPLAY=" + server.display()});
+    ASSERT_NE(mirla.WaitForStderr("translating").find("translating"), std::string::npos);
+    server.Stop();
+    EXPECT_EQ(mirla.Wait(), 1);
+    EXPECT_NE(mirla.stderr_text().find("lost"), std::string::npos) << mirla.stderr_text();
+}
+
 TEST(X11Run, WithoutADisplayItSaysWhyAndFails) {
     MirlaProcess mirla({"--ini", "/nonexistent/zelta.ini", "--keyboard", "x11"}, {"DISPLAY="});
     ASSERT_TRUE(mirla.started());

@@ -19,6 +19,8 @@ class XServer {
     // ":N", or empty when the server did not start (reason in error()).
     const std::string& display() const { return display_; }
     const std::string& error() const { return error_; }
+    // Stops the server now, as a crash or the end of a session would.
+    void Stop();
 
   private:
     pid_t pid_ = -1;

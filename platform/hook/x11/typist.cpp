@@ -50,6 +50,7 @@ void Typist::Reload() {
     int per_code = 0;
     KeySym* syms =
         XGetKeyboardMapping(display_, static_cast<KeyCode>(min_keycode_), count, &per_code);
+    if (syms == nullptr) return;  // the connection is gone
     auto sym_at = [&](int code, int level) -> KeySym {
         if (code < min_keycode_ || code > max_keycode_ || level >= per_code) return NoSymbol;
         return syms[(code - min_keycode_) * per_code + level];
@@ -91,7 +92,7 @@ void Typist::Reload() {
 
     masks_ = ModifierMasks{};
     XModifierKeymap* modmap = XGetModifierMapping(display_);
-    for (int mod = 0; mod < 8; ++mod) {
+    for (int mod = 0; modmap != nullptr && mod < 8; ++mod) {
         for (int k = 0; k < modmap->max_keypermod; ++k) {
             int code = modmap->modifiermap[mod * modmap->max_keypermod + k];
             if (code == 0) continue;
@@ -107,7 +108,7 @@ void Typist::Reload() {
             }
         }
     }
-    XFreeModifiermap(modmap);
+    if (modmap != nullptr) XFreeModifiermap(modmap);
     XFree(syms);
     if (masks_.level3 == masks_.alt) masks_.level3 = 0;
 }
@@ -267,7 +268,7 @@ void Typist::Type(const std::vector<std::uint8_t>& bytes) {
     }
 
     // Whatever the user holds would change the characters: let go of it.
-    char keymap[32];
+    char keymap[32] = {};
     XQueryKeymap(display_, keymap);
     std::vector<unsigned> held;
     for (unsigned code = 8; code < 256; ++code) {
@@ -330,7 +331,7 @@ void Typist::Type(const std::vector<std::uint8_t>& bytes) {
 }
 
 void Typist::Restore() {
-    char keymap[32];
+    char keymap[32] = {};
     XQueryKeymap(display_, keymap);
     std::bitset<256> physical = PhysicallyDown();
     for (unsigned code = 8; code < 256; ++code) {

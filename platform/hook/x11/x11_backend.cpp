@@ -44,6 +44,14 @@ int IgnoreXError(Display*, XErrorEvent*) {
     return 0;
 }
 
+// The default handler of a broken connection ends the process; this one only
+// says so, and Xlib then calls the connection's exit handler, which for the
+// backend's connection marks the keyboard lost and for others still exits.
+int ReportBrokenConnection(Display* display) {
+    std::fprintf(stderr, "X connection to %s broken\n", DisplayString(display));
+    return 0;
+}
+
 std::once_flag error_handler_once;
 
 enum class Fate : std::uint8_t { kNone, kSwallowed, kPassed };
@@ -136,7 +144,10 @@ void X11Backend::SetError(const char* text) {
 
 bool X11Backend::Install(HookProc proc) {
     if (running_) return true;
-    std::call_once(error_handler_once, [] { XSetErrorHandler(IgnoreXError); });
+    std::call_once(error_handler_once, [] {
+        XSetErrorHandler(IgnoreXError);
+        XSetIOErrorHandler(ReportBrokenConnection);
+    });
     error_[0] = '\0';
     lost_ = false;
     const char* name = std::getenv("DISPLAY");
@@ -279,6 +290,7 @@ void X11Backend::Run() {
         while (!stop_ && !lost_ && XPending(display_) > 0) {
             XEvent event;
             XNextEvent(display_, &event);
+            if (lost_) break;  // the event was never filled in
             HandleEvent(event);
         }
         if (stop_ || lost_) break;
@@ -406,14 +418,14 @@ void X11Backend::FindKeyboards() {
     keyboards_.clear();
     int count = 0;
     XIDeviceInfo* devices = XIQueryDevice(display_, XIAllDevices, &count);
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; devices != nullptr && i < count; ++i) {
         const XIDeviceInfo& device = devices[i];
         // Only physical keyboards: XTEST devices carry what Mirla itself types.
         if (device.use != XISlaveKeyboard || !device.enabled) continue;
         if (std::strstr(device.name, "XTEST") != nullptr) continue;
         keyboards_.push_back(device.deviceid);
     }
-    XIFreeDeviceInfo(devices);
+    if (devices != nullptr) XIFreeDeviceInfo(devices);
     typist_->SetKeyboards(keyboards_);
 }
 
