@@ -210,9 +210,16 @@ class Reader {
         if (n <= 0) return errno == EAGAIN;
         for (ssize_t i = 0; i < n / static_cast<ssize_t>(sizeof(input_event)); ++i) {
             if (buffer[i].type == EV_KEY) keys.push_back({buffer[i].code, buffer[i].value});
+            if (buffer[i].type == EV_SYN && buffer[i].code == SYN_DROPPED) ++dropped;
         }
         return true;
     }
+
+  public:
+    // How often the kernel dropped events because this reader was too slow.
+    int dropped = 0;
+
+  private:
     int fd_ = -1;
 };
 
@@ -538,6 +545,8 @@ int main(int argc, char** argv) {
                     mapped.median_us, mapped.p99_us);
         std::printf("FIGURE mapped key to the last of 79 characters: median %.0f us, p99 %.0f us\n",
                     long_text.median_us, long_text.p99_us);
+        std::printf("FIGURE the probe's queue overflowed %d times while reading Mirla\n",
+                    out.dropped);
         Check(complete, "every measured key came out");
         Check(lost == 0, "300 texts of 79 characters arrive whole and in order",
               std::to_string(lost) + " texts differed");

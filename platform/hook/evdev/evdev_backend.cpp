@@ -35,7 +35,7 @@ void Warn(const std::string& text) {
 
 // Long enough for a woken reader of the virtual keyboard to empty its queue.
 void LetReadersCatchUp() {
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // The panic sequence ends the program; the host's SIGTERM handler, if any,
