@@ -73,6 +73,7 @@ class X11LibraryModes : public ::testing::Test {
         window_ = ZeltaRegisterWindow(&CountNotification, nullptr);
         INSTALL(window_, ini_.c_str());
         ASSERT_EQ(GETSTATUS(1), 1) << ZeltaKeyboardError();
+        recorder_->Clear();
         bool ready = false;
         for (int attempt = 0; attempt < 100 && !ready; ++attempt) {
             keyboard_->Tap(kF12);
@@ -154,6 +155,22 @@ TEST_F(X11LibraryModes, SilentModeLetsMappedKeysPass) {
         translated = recorder_->text() == "x";
     }
     EXPECT_TRUE(translated);
+}
+
+TEST_F(X11LibraryModes, InstallAfterUninstallTranslatesAgain) {
+    ASSERT_NO_FATAL_FAILURE(Install());
+    keyboard_->Press(kA);  // held across the uninstall
+    EXPECT_TRUE(recorder_->WaitForCharacters(1));
+    UNINSTALL();
+    EXPECT_FALSE(keyboard_->IsGrabbed(kA + 8, 0));
+    keyboard_->Release(kA);
+    ZeltaUnregisterWindow(window_);
+    window_ = 0;
+    ASSERT_NO_FATAL_FAILURE(Install());
+    keyboard_->Tap(kA);
+    EXPECT_TRUE(recorder_->WaitForCharacters(1));
+    recorder_->Collect(100ms);
+    EXPECT_EQ(recorder_->text(), "x");
 }
 
 TEST_F(X11LibraryModes, ACrashLeavesNoGrabAndNoKeyDown) {

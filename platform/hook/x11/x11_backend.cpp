@@ -98,7 +98,7 @@ class X11Backend final : public Backend {
     void Ungrab(const GrabKey& key, const HeldGrab& held);
     void RefreshFocus();
     void TypePending();
-    bool OnOwnThread() const { return std::this_thread::get_id() == thread_id_; }
+    bool OnOwnThread() const { return std::this_thread::get_id() == thread_id_.load(); }
     static void OnConnectionLost(Display*, void* self);
 
     Display* display_ = nullptr;
@@ -107,7 +107,7 @@ class X11Backend final : public Backend {
     int wake_fd_ = -1;
     HookProc proc_ = nullptr;
     std::thread thread_;
-    std::thread::id thread_id_;
+    std::atomic<std::thread::id> thread_id_{};
     std::atomic<bool> stop_{false};
     std::atomic<bool> running_{false};
     std::atomic<bool> lost_{false};
@@ -251,6 +251,18 @@ void X11Backend::Run() {
     thread_id_ = std::this_thread::get_id();
     typist_ = std::make_unique<Typist>(display_);
     masks_ = typist_->masks();
+    // Nothing carries over from an earlier Install.
+    held_.clear();
+    fates_.fill(Fate::kNone);
+    reported_.clear();
+    have_applied_ = false;
+    remap_pending_ = false;
+    devices_pending_ = false;
+    {
+        std::lock_guard lock(mutex_);
+        grabs_changed_ = true;  // grab what is wanted, even when it was set before
+        grabs_now_ = true;
+    }
 
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     XIEventMask mask{XIAllDevices, sizeof bits, bits};
@@ -311,6 +323,7 @@ void X11Backend::Run() {
         }
     }
     Teardown();
+    thread_id_ = std::thread::id{};
 }
 
 void X11Backend::Teardown() {
