@@ -47,42 +47,74 @@ std::string Escaped(const std::string& text) {
     return out;
 }
 
+// Windows-1252 bytes from..to without skip, as raw bytes and as UTF-8.
+std::string Bytes(unsigned from, unsigned to, unsigned skip) {
+    std::string out;
+    for (unsigned b = from; b <= to; ++b) {
+        if (b != skip) out.push_back(static_cast<char>(b));
+    }
+    return out;
+}
+
+std::string Utf8OfLatin1(const std::string& bytes) {
+    std::string out;
+    for (char c : bytes) {
+        auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            out.push_back(c);
+        } else {
+            out.push_back(static_cast<char>(0xC0 | (b >> 6)));
+            out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+        }
+    }
+    return out;
+}
+
+// More characters the US layout lacks than its spare key codes can hold.
+const std::string kSmallLetters = Bytes(0xE0, 0xFF, 0xF7);  // à to ÿ without ÷
+const std::string kCapitals = Bytes(0xC0, 0xDE, 0xD7);      // À to Þ without ×
+
 std::string TestIni() {
-    return "[MAPS]\n"
-           "Main=\n"
-           "Second=\n"
-           "+acute=\n"
-           "[Selectors]\n"
-           "59_N=Second\n"
-           "60_N=Main\n"
-           "[Main]\n"
-           "88_N=!\n"
-           "16_N=qn\n"
-           "16_S=QS\n"
-           "16_C=qc\n"
-           "16_CS=qcs\n"
-           "16_A=qa\n"
-           "16_AS=qas\n"
-           "16_CA=qca\n"
-           "16_CAS=qcas\n"
-           "30_N=x\n"
-           "32_S=lower\n"
-           "45_N=y\n"
-           "17_N=\\233\\128\\223\\191\n"
-           "26_N=+acute,^\n"
-           "28_N=never\n"
-           "35_N=a\\008b\\009c\\013d\\027e\\002f\\129g\\010h\n"
-           "31_N=" +
-           Escaped(kLongText) + "\n" + "31_S=" + Escaped(kLongText) +
-           "\n"
-           "[Second]\n"
-           "88_N=!\n"
-           "16_N=second\n"
-           "20_N=ts\n"
-           "[+acute]\n"
-           "18_N=\\233\n"
-           "[ZELTA]\n"
-           "Selected= 1\n";
+    std::string ini =
+        "[MAPS]\n"
+        "Main=\n"
+        "Second=\n"
+        "+acute=\n"
+        "[Selectors]\n"
+        "59_N=Second\n"
+        "60_N=Main\n"
+        "[Main]\n"
+        "88_N=!\n"
+        "16_N=qn\n"
+        "16_S=QS\n"
+        "16_C=qc\n"
+        "16_CS=qcs\n"
+        "16_A=qa\n"
+        "16_AS=qas\n"
+        "16_CA=qca\n"
+        "16_CAS=qcas\n"
+        "30_N=x\n"
+        "32_S=lower\n"
+        "45_N=y\n"
+        "17_N=\\233\\128\\223\\191\n"
+        "26_N=+acute,^\n"
+        "28_N=never\n"
+        "35_N=a\\008b\\009c\\013d\\027e\\002f\\129g\\010h\n";
+    ini += "31_N=" + Escaped(kLongText) + "\n";
+    ini += "31_S=" + Escaped(kLongText) + "\n";
+    // Bytes above 127 stand in the file as they are.
+    ini += "61_N=" + kSmallLetters + "\n";
+    ini += "62_N=" + kCapitals + "\n";
+    ini +=
+        "[Second]\n"
+        "88_N=!\n"
+        "16_N=second\n"
+        "20_N=ts\n"
+        "[+acute]\n"
+        "18_N=\\233\n"
+        "[ZELTA]\n"
+        "Selected= 1\n";
+    return ini;
 }
 
 class X11EndToEnd : public ::testing::Test {
@@ -235,6 +267,28 @@ TEST_F(X11EndToEnd, CharactersTheLayoutLacks) {
     // Once bound, they type again without a new change of the mapping.
     keyboard_->Tap(kW);
     EXPECT_EQ(Typed(4), "\u00e9\u20ac\u00df\u00bf");
+}
+
+TEST_F(X11EndToEnd, MoreMissingCharactersThanSpareKeyCodes) {
+    ASSERT_NO_FATAL_FAILURE(StartMirla());
+    const unsigned kF3 = 61, kF4 = 62;
+    const std::string kW_text = "\u00e9\u20ac\u00df\u00bf";
+    struct Case {
+        unsigned key;
+        std::string text;
+    };
+    const Case cases[] = {{kF3, Utf8OfLatin1(kSmallLetters)},
+                          {kF4, Utf8OfLatin1(kCapitals)},
+                          {kW, kW_text},
+                          {kF3, Utf8OfLatin1(kSmallLetters)},
+                          {kF4, Utf8OfLatin1(kCapitals)}};
+    for (const Case& c : cases) {
+        recorder_->Clear();
+        keyboard_->Tap(c.key);
+        std::size_t characters = 0;
+        for (char byte : c.text) characters += (byte & 0xC0) != 0x80 ? 1 : 0;
+        EXPECT_EQ(Typed(characters), c.text);
+    }
 }
 
 TEST_F(X11EndToEnd, ControlBytesTypeTheirKeysAndOthersAreSkipped) {

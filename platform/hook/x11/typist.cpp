@@ -120,17 +120,30 @@ bool Typist::Lookup(std::uint32_t keysym, Slot& slot) const {
     return true;
 }
 
-unsigned Typist::KeycodeOf(std::uint32_t keysym) const {
-    for (const auto& [code, bound] : bound_) {
-        if (bound == keysym) return code;
+bool Typist::IsBound(std::uint32_t keysym) const {
+    for (const auto& entry : bound_) {
+        if (entry.second == keysym) return true;
     }
-    return 0;
+    return false;
 }
 
 void Typist::WriteBindings(const std::vector<unsigned>& changed) {
     if (changed.empty()) return;
     std::vector<unsigned> codes = changed;
     std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    for (unsigned code : codes) {
+        // A character alone on its code stays at the unshifted position.
+        auto shifted = bound_.find(Cell(code, true));
+        if (shifted != bound_.end() && !bound_.count(Cell(code, false))) {
+            bound_[Cell(code, false)] = shifted->second;
+            bound_.erase(shifted);
+        }
+    }
+    auto bound_at = [&](unsigned code, bool shifted) -> KeySym {
+        auto it = bound_.find(Cell(code, shifted));
+        return it == bound_.end() ? NoSymbol : it->second;
+    };
     // One request per run of neighbouring codes: each request is one
     // MappingNotify for every client.
     std::size_t begin = 0;
@@ -139,10 +152,12 @@ void Typist::WriteBindings(const std::vector<unsigned>& changed) {
         while (end < codes.size() && codes[end] == codes[end - 1] + 1) ++end;
         std::vector<KeySym> syms;
         for (std::size_t i = begin; i < end; ++i) {
-            auto it = bound_.find(codes[i]);
-            KeySym sym = it == bound_.end() ? NoSymbol : it->second;
-            syms.push_back(sym);
-            syms.push_back(sym);  // the same with Shift: held Shift cannot change it
+            KeySym plain = bound_at(codes[i], false);
+            KeySym shifted = bound_at(codes[i], true);
+            syms.push_back(plain);
+            // Alone, a character is the same with Shift: held Shift cannot
+            // change it.
+            syms.push_back(shifted != NoSymbol ? shifted : plain);
         }
         XChangeKeyboardMapping(display_, static_cast<int>(codes[begin]), 2, syms.data(),
                                static_cast<int>(end - begin));
@@ -152,36 +167,48 @@ void Typist::WriteBindings(const std::vector<unsigned>& changed) {
         for (auto it = slots_.begin(); it != slots_.end();) {
             it = it->second.keycode == code ? slots_.erase(it) : std::next(it);
         }
-        auto bound = bound_.find(code);
-        if (bound != bound_.end()) slots_[KeyOf(bound->second)] = Slot{code, false};
+        for (bool shifted : {false, true}) {
+            KeySym sym = bound_at(code, shifted);
+            if (sym != NoSymbol)
+                slots_[KeyOf(static_cast<std::uint32_t>(sym))] = Slot{code, shifted};
+        }
     }
     XSync(display_, False);
 }
 
 void Typist::Bind(const std::vector<std::uint32_t>& keysyms,
                   const std::vector<std::uint32_t>& keep) {
+    // Each spare code holds two characters, the second typed with Shift;
+    // unshifted positions are filled first.
+    std::vector<unsigned> cells;
+    for (bool shifted : {false, true}) {
+        for (unsigned spare : spare_) cells.push_back(Cell(spare, shifted));
+    }
     std::vector<unsigned> changed;
     for (std::uint32_t keysym : keysyms) {
-        if (KeycodeOf(keysym) != 0) continue;
-        unsigned code = 0;
-        for (unsigned spare : spare_) {
-            if (!bound_.count(spare)) {
-                code = spare;
+        if (IsBound(keysym)) continue;
+        unsigned cell = 0;
+        bool found = false;
+        for (unsigned candidate : cells) {
+            if (!bound_.count(candidate)) {
+                cell = candidate;
+                found = true;
                 break;
             }
         }
-        if (code == 0) {
-            // Take back a code whose character this text does not need.
-            for (const auto& [spare, bound] : bound_) {
+        if (!found) {
+            // Take back a position whose character this text does not need.
+            for (const auto& [candidate, bound] : bound_) {
                 if (std::find(keep.begin(), keep.end(), bound) == keep.end()) {
-                    code = spare;
+                    cell = candidate;
+                    found = true;
                     break;
                 }
             }
         }
-        if (code == 0) break;
-        bound_[code] = keysym;
-        changed.push_back(code);
+        if (!found) break;
+        bound_[cell] = keysym;
+        changed.push_back(cell / 2);
     }
     WriteBindings(changed);
 }
@@ -340,7 +367,7 @@ void Typist::Restore() {
     }
     CloseKeyboards();
     std::vector<unsigned> codes;
-    for (const auto& entry : bound_) codes.push_back(entry.first);
+    for (const auto& entry : bound_) codes.push_back(entry.first / 2);
     bound_.clear();
     WriteBindings(codes);
 }

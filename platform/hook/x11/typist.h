@@ -1,8 +1,9 @@
 // Types Windows-1252 bytes into the focused window through XTest, whatever the
 // user is holding: held modifiers are released first and pressed again after,
 // Caps Lock and the layout group are switched off for the text and back on.
-// Characters the layout lacks are bound to spare key codes: ahead of time for
-// the bytes the loaded maps may type (Prepare), else all of one text's missing
+// Characters the layout lacks are bound to spare key codes (key codes without
+// keysyms, two characters each, the second with Shift): ahead of time for the
+// bytes the loaded maps may type (Prepare), else all of one text's missing
 // characters in one change of the keyboard mapping, never one per character.
 //
 // Thread safety: none. Every method runs on the X11 backend's thread, which
@@ -67,7 +68,9 @@ class Typist {
     // take back codes bound earlier for keysyms not in keep.
     void Bind(const std::vector<std::uint32_t>& keysyms, const std::vector<std::uint32_t>& keep);
     void WriteBindings(const std::vector<unsigned>& changed);
-    unsigned KeycodeOf(std::uint32_t keysym) const;
+    bool IsBound(std::uint32_t keysym) const;
+    // A position on a spare code: the code, unshifted or with Shift.
+    static unsigned Cell(unsigned code, bool shifted) { return code * 2 + (shifted ? 1 : 0); }
     std::bitset<256> PhysicallyDown();
     void CloseKeyboards();
 
@@ -77,7 +80,7 @@ class Typist {
     int max_keycode_ = 255;
     std::map<std::uint64_t, Slot> slots_;
     std::vector<unsigned> spare_;              // codes without keysyms at first read
-    std::map<unsigned, std::uint32_t> bound_;  // spare code -> keysym bound there
+    std::map<unsigned, std::uint32_t> bound_;  // Cell() -> keysym bound there
     ModifierMasks masks_;
     std::bitset<256> modifier_keys_;
     std::bitset<256> xtest_down_;
