@@ -3,6 +3,7 @@
 // `zelta-cli run --keyboard x11` translating, compared with `xdotool type`.
 // Not a test: run by hand (bench_x11_latency [presses]) and read the figures.
 
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,7 +143,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_x11_latency: no keyboard device or no focus\n");
         return 1;
     }
-    long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    // The cores this run may use (taskset narrows them), not all the machine has.
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    long cores = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus)
+                                                               : sysconf(_SC_NPROCESSORS_ONLN);
     std::printf("X11 backend latency on Xvfb %s, %ld cores, %d presses per case\n",
                 server.display().c_str(), cores, presses);
 
