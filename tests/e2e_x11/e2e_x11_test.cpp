@@ -452,6 +452,24 @@ TEST_F(X11EndToEnd, KeysHeldAcrossASwitch) {
     EXPECT_EQ(keyboard_->KeysDown().count(kT + 8), 0u);
 }
 
+TEST_F(X11EndToEnd, KeySentOnDuringAGrabIsSentOnAgainLater) {
+    ASSERT_NO_FATAL_FAILURE(StartMirla());
+    // T, pressed while A's grab is active, is sent on by Mirla; its release
+    // comes after A's and goes straight to the window.
+    keyboard_->Press(kA);
+    keyboard_->Press(kT);
+    keyboard_->Release(kA);
+    keyboard_->Release(kT);
+    EXPECT_EQ(Typed(2), "xt");
+    // Later, with every key grabbed after a dead key, T is passed on again.
+    recorder_->Clear();
+    keyboard_->Tap(kLeftBrace);
+    recorder_->Collect(150ms);
+    keyboard_->Tap(kT);
+    EXPECT_EQ(Typed(2), "^t");
+    EXPECT_TRUE(keyboard_->KeysDown().empty());
+}
+
 TEST_F(X11EndToEnd, CombinationHeldByAnotherProgramIsReportedOnce) {
     // Another client holds plain Q (with and without Num Lock) before Mirla starts.
     Display* other = XOpenDisplay(server_.display().c_str());

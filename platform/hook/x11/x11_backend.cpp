@@ -363,10 +363,17 @@ void X11Backend::HandleEvent(XEvent& event) {
             devices_pending_ = true;
             break;
         case XI_RawKeyRelease: {
+            // A key sent on whose release went straight to the application
+            // (its grab had ended): XTest lets go of it too, and its next
+            // press starts afresh. A swallowed key's release always comes
+            // through its grab.
             const auto& raw = *static_cast<XIRawEvent*>(event.xcookie.data);
-            if (std::find(keyboards_.begin(), keyboards_.end(), raw.sourceid) != keyboards_.end() &&
-                fates_[static_cast<unsigned>(raw.detail) & 0xFF] == Fate::kNone) {
-                typist_->PhysicalRelease(static_cast<unsigned>(raw.detail));
+            unsigned keycode = static_cast<unsigned>(raw.detail) & 0xFF;
+            bool physical =
+                std::find(keyboards_.begin(), keyboards_.end(), raw.sourceid) != keyboards_.end();
+            if (physical && fates_[keycode] != Fate::kSwallowed) {
+                typist_->PhysicalRelease(keycode);
+                fates_[keycode] = Fate::kNone;
             }
             break;
         }
@@ -405,7 +412,8 @@ void X11Backend::HandleKey(const XIDeviceEvent& event) {
     TypePending();
 
     if (press) {
-        if (fate == Fate::kNone) {
+        // A new press decides afresh; a repeat keeps the fate of its press.
+        if (!repeat || fate == Fate::kNone) {
             fate = swallowed ? Fate::kSwallowed : Fate::kPassed;
             if (fate == Fate::kPassed) typist_->Press(keycode);
         }
