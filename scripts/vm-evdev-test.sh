@@ -26,8 +26,7 @@ kernel=$(ls -1 /boot/vmlinuz-* | sort -V | tail -n 1)
 kver=${kernel#/boot/vmlinuz-}
 modules=/lib/modules/$kver/kernel/drivers/input
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELTA_BUILD_EDITOR=OFF \
-    -DZELTA_BUILD_X11=OFF >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target zelta-cli evdev_vm_probe -j "$(nproc)"
 cli=$(realpath "$build/tools/cli/zelta-cli")
 probe=$(realpath "$build/tests/evdev/evdev_vm_probe")

@@ -33,7 +33,8 @@ void Warn(const std::string& text) {
     std::fprintf(stderr, "mirla: evdev: %s\n", text.c_str());
 }
 
-// Long enough for a woken reader of the virtual keyboard to empty its queue.
+// Between bursts of typed keys (text_typer.h): time for the readers of the
+// virtual keyboard to empty their queues, even one that was busy for a moment.
 void LetReadersCatchUp() {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
