@@ -379,23 +379,34 @@ TEST_F(X11EndToEnd, DeadKeyAcute) {
     struct Case {
         unsigned follow_up;
         const char* text;
+        std::size_t characters;
     };
     const Case cases[] = {
-        {kE, "\u00e9"},  // found in the dead key's map
-        {kT, "^t"},      // not there, not in the current map: default text, then T passes
-        {kA, "^x"},      // not there, in the current map: default text, then its text
+        {kE, "\u00e9", 1},  // found in the dead key's map
+        {kT, "^t", 2},      // not there, not in the current map: default text, then T passes
+        {kA, "^x", 2},      // not there, in the current map: default text, then its text
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        recorder_->Clear();
-        keyboard_->Tap(kLeftBrace);
-        recorder_->Collect(150ms);  // a person's pause between the two keys
-        EXPECT_EQ(recorder_->text(), "");
-        keyboard_->Tap(c.follow_up);
-        std::string expected = c.text;
-        EXPECT_EQ(Typed(expected == "\u00e9" ? 1 : 2), expected);
-        EXPECT_FALSE(Received(kLeftBrace, true));
-        EXPECT_FALSE(Received(kLeftBrace, false));
+    for (bool rollover : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.text) + (rollover ? " (rollover)" : ""));
+            recorder_->Clear();
+            if (rollover) {
+                // The follow-up key goes down before the dead key is up.
+                keyboard_->Press(kLeftBrace);
+                keyboard_->Tap(c.follow_up);
+                keyboard_->Release(kLeftBrace);
+            } else {
+                keyboard_->Tap(kLeftBrace);
+                // A person's pause: Mirla grabs every key for the follow-up
+                // key within a few milliseconds of the dead key.
+                recorder_->Collect(200ms);
+                EXPECT_EQ(recorder_->text(), "");
+                keyboard_->Tap(c.follow_up);
+            }
+            EXPECT_EQ(Typed(c.characters), c.text);
+            EXPECT_FALSE(Received(kLeftBrace, true));
+            EXPECT_FALSE(Received(kLeftBrace, false));
+        }
     }
 }
 
@@ -461,11 +472,12 @@ TEST_F(X11EndToEnd, KeySentOnDuringAGrabIsSentOnAgainLater) {
     keyboard_->Release(kA);
     keyboard_->Release(kT);
     EXPECT_EQ(Typed(2), "xt");
-    // Later, with every key grabbed after a dead key, T is passed on again.
+    // Later T reaches Mirla again (during the dead key's grab) and is passed
+    // on again.
     recorder_->Clear();
-    keyboard_->Tap(kLeftBrace);
-    recorder_->Collect(150ms);
+    keyboard_->Press(kLeftBrace);
     keyboard_->Tap(kT);
+    keyboard_->Release(kLeftBrace);
     EXPECT_EQ(Typed(2), "^t");
     EXPECT_TRUE(keyboard_->KeysDown().empty());
 }
