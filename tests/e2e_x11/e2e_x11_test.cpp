@@ -526,6 +526,33 @@ TEST_F(X11EndToEnd, AltGrCountsAsCtrlAndAlt) {
     }
 }
 
+TEST_F(X11EndToEnd, ANewLayoutWhileRunningIsFollowed) {
+    ASSERT_NO_FATAL_FAILURE(StartMirla());
+    keyboard_->Tap(kX);
+    EXPECT_EQ(Typed(1), "y");
+    // German: Y and Z change places, right Alt becomes AltGr.
+    std::string command = "setxkbmap -display " + server_.display() + " de";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    // Until Mirla has read the new layout it types y where the US layout has
+    // it, which now gives z.
+    bool followed = false;
+    for (int attempt = 0; attempt < 100 && !followed; ++attempt) {
+        recorder_->Clear();
+        keyboard_->Tap(kX);
+        followed = Typed(1) == "y";
+    }
+    EXPECT_TRUE(followed);
+    recorder_->Clear();
+    keyboard_->Press(kRightAlt);
+    keyboard_->Tap(kQ);
+    keyboard_->Release(kRightAlt);
+    EXPECT_EQ(Typed(3), "qca");
+    // The new layout replaced the key codes bound for missing characters.
+    recorder_->Clear();
+    keyboard_->Tap(kW);
+    EXPECT_EQ(Typed(4), "\u00e9\u20ac\u00df\u00bf");
+}
+
 TEST(X11Run, TheEndOfTheServerEndsTheRunWithAReason) {
     XServer server;
     ASSERT_FALSE(server.display().empty()) << server.error();

@@ -85,10 +85,17 @@ void Typist::Reload() {
         // toggle its lock.
         if (IsModifierKey(sym) && !IsLockKeysym(sym)) modifier_keys_.set(code);
     }
-    if (first_read_) {
-        spare_ = empty;
-        first_read_ = false;
+    // A bound character stays where the server still shows it: a new layout
+    // replaces every key. Spare are the codes without keysyms and those still
+    // bound.
+    for (auto it = bound_.begin(); it != bound_.end();) {
+        KeySym at = sym_at(static_cast<int>(it->first / 2), static_cast<int>(it->first % 2));
+        it = at == it->second ? std::next(it) : bound_.erase(it);
     }
+    for (const auto& entry : bound_) empty.push_back(entry.first / 2);
+    std::sort(empty.begin(), empty.end());
+    empty.erase(std::unique(empty.begin(), empty.end()), empty.end());
+    spare_ = empty;
 
     masks_ = ModifierMasks{};
     XModifierKeymap* modmap = XGetModifierMapping(display_);

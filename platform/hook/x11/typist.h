@@ -26,8 +26,9 @@ class Typist {
   public:
     explicit Typist(Display* display);
 
-    // Reads the keyboard mapping and the modifier map again (after
-    // MappingNotify). Key codes that this typist bound stay its own.
+    // Reads the keyboard mapping and the modifier map again (after a change
+    // of layout). Characters this typist bound stay bound where the server
+    // still shows them; call Prepare again for the others.
     void Reload();
     // Binds the characters among chars (bit b set: byte b may be typed) that
     // the layout lacks to spare key codes, as far as there are spare codes.
@@ -79,14 +80,13 @@ class Typist {
     int min_keycode_ = 8;
     int max_keycode_ = 255;
     std::map<std::uint64_t, Slot> slots_;
-    std::vector<unsigned> spare_;              // codes without keysyms at first read
+    std::vector<unsigned> spare_;              // codes without keysyms, or bound here
     std::map<unsigned, std::uint32_t> bound_;  // Cell() -> keysym bound there
     ModifierMasks masks_;
     std::bitset<256> modifier_keys_;
     std::bitset<256> xtest_down_;
     unsigned shift_keycode_ = 0;
     unsigned caps_keycode_ = 0;
-    bool first_read_ = true;
 };
 
 }  // namespace zelta::hook

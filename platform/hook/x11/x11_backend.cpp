@@ -1,5 +1,6 @@
 #include "platform/hook/x11/x11_backend.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
@@ -104,6 +105,7 @@ class X11Backend final : public Backend {
     Display* display_ = nullptr;
     Window root_ = 0;
     int xi_opcode_ = 0;
+    int xkb_event_ = -1;  // first event code of XKB, -1 without it
     int wake_fd_ = -1;
     HookProc proc_ = nullptr;
     std::thread thread_;
@@ -275,6 +277,17 @@ void X11Backend::Run() {
     XISetMask(raw_bits, XI_RawKeyRelease);
     XISelectEvents(display_, root_, &raw_mask, 1);
     XSelectInput(display_, root_, FocusChangeMask);
+    // A new layout arrives as an XKB map notification; the core MappingNotify
+    // does not reach a client of the XKB extension. (The new-keyboard
+    // notifications that come each time the keyboard that types changes, a
+    // physical one and then XTest, are not selected: every text would cause
+    // one.)
+    int xkb_opcode = 0, xkb_error = 0, xkb_major = XkbMajorVersion, xkb_minor = XkbMinorVersion;
+    if (XkbQueryExtension(display_, &xkb_opcode, &xkb_event_, &xkb_error, &xkb_major, &xkb_minor)) {
+        XkbSelectEvents(display_, XkbUseCoreKbd, XkbMapNotifyMask, XkbMapNotifyMask);
+    } else {
+        xkb_event_ = -1;
+    }
     FindKeyboards();
     RefreshFocus();
 
@@ -290,6 +303,7 @@ void X11Backend::Run() {
         if (remap_pending_ && now >= remap_due_) {
             remap_pending_ = false;
             typist_->Reload();
+            if (have_applied_) typist_->Prepare(applied_.chars);
             if (!(typist_->masks() == masks_)) {
                 masks_ = typist_->masks();
                 have_applied_ = false;  // the modifier bits moved: grab everything again
@@ -340,8 +354,10 @@ void X11Backend::Teardown() {
 }
 
 void X11Backend::HandleEvent(XEvent& event) {
-    if (event.type == MappingNotify) {
-        XRefreshKeyboardMapping(&event.xmapping);
+    bool xkb_map = event.type == xkb_event_ &&
+                   reinterpret_cast<const XkbEvent&>(event).any.xkb_type == XkbMapNotify;
+    if (xkb_map || event.type == MappingNotify) {
+        if (event.type == MappingNotify) XRefreshKeyboardMapping(&event.xmapping);
         // Grabs are by key code and survive a new keyboard mapping; only the
         // characters and the modifier map have to be read again.
         if (!remap_pending_) remap_due_ = Clock::now() + kMappingDebounce;
