@@ -5,6 +5,8 @@
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -251,6 +253,13 @@ void X11Backend::UpdateGrabs(const GrabSet& grabs) {
 
 void X11Backend::Run() {
     thread_id_ = std::this_thread::get_id();
+    // A write to a server that has gone would raise SIGPIPE and end the
+    // process; blocked on this thread, the write fails and Xlib reports the
+    // lost connection instead.
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
     typist_ = std::make_unique<Typist>(display_);
     masks_ = typist_->masks();
     // Nothing carries over from an earlier Install.
