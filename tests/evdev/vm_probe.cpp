@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <linux/uinput.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -252,6 +253,8 @@ pid_t StartMirla(const std::string& cli, const std::string& ini, int* out_pipe) 
     if (pipe(fds) != 0) return -1;
     pid_t pid = fork();
     if (pid == 0) {
+        sched_param normal{};
+        sched_setscheduler(0, SCHED_OTHER, &normal);  // Mirla runs as a user's program
         dup2(fds[1], 1);
         close(fds[0]);
         execl(cli.c_str(), cli.c_str(), "run", "--keyboard", "evdev", "--ini", ini.c_str(),
@@ -327,6 +330,11 @@ int main(int argc, char** argv) {
     }
     std::string cli = argv[1];
     std::string ini = std::string(argv[2]) + "/e2e.ini";
+    // The probe reads as a compositor's input thread does: at real-time
+    // priority, so that it runs as soon as events are there.
+    sched_param realtime{};
+    realtime.sched_priority = 10;
+    if (sched_setscheduler(0, SCHED_FIFO, &realtime) != 0) std::perror("sched_setscheduler");
     WriteIni(ini);
 
     FakeHardware one("E2E keyboard one", true);
