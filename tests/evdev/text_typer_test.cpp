@@ -111,6 +111,21 @@ TEST(TextTyperTest, ControlBytesTypeTheirKeysAndOthersAreSkipped) {
     EXPECT_EQ(keyboard.out, wanted);
 }
 
+TEST(TextTyperTest, ConsecutiveCapitalsShareOneShiftAndTabIsNeverShifted) {
+    auto layout = MakeLayout({"", "", "us", "", ""});
+    ASSERT_NE(layout, nullptr);
+    FakeVirtualKeyboard keyboard;
+    VirtualKeys keys(keyboard);
+    TextTyper typer(*layout, UnicodeInput::kCtrlShiftU, nullptr);
+    const std::uint8_t text[] = {'A', 'B', '\t', 'C'};
+    typer.Type(text, keys);
+    const std::vector<KeyOut> wanted = {{KEY_LEFTSHIFT, 1}, {KEY_A, 1},   {KEY_A, 0},
+                                        {KEY_B, 1},         {KEY_B, 0},   {KEY_LEFTSHIFT, 0},
+                                        {KEY_TAB, 1},       {KEY_TAB, 0}, {KEY_LEFTSHIFT, 1},
+                                        {KEY_C, 1},         {KEY_C, 0},   {KEY_LEFTSHIFT, 0}};
+    EXPECT_EQ(keyboard.out, wanted);
+}
+
 TEST(TextTyperTest, UndefinedBytesTypeNothing) {
     auto layout = MakeLayout({"", "", "us", "", ""});
     ASSERT_NE(layout, nullptr);

@@ -76,13 +76,17 @@ ReleasedModifiers TextTyper::Type(std::span<const std::uint8_t> text, VirtualKey
         }
         TypeByte(byte, keys);
     }
+    HoldLevel(false, false, keys);
     if (caps) keys.Tap(KEY_CAPSLOCK);
     return released;
 }
 
 void TextTyper::TypeByte(std::uint8_t byte, VirtualKeys& keys) {
     if (byte < 0x20 || byte == 0x7F) {
-        if (std::uint16_t code = ControlKey(byte)) keys.Tap(code);
+        if (std::uint16_t code = ControlKey(byte)) {
+            HoldLevel(false, false, keys);  // Shift+Tab would go back
+            keys.Tap(code);
+        }
         return;
     }
     char32_t character = Cp1252ToUnicode(byte);
@@ -98,15 +102,22 @@ void TextTyper::TypeByte(std::uint8_t byte, VirtualKeys& keys) {
     TypeMissing(character, keys);
 }
 
+void TextTyper::HoldLevel(bool shift, bool level3, VirtualKeys& keys) {
+    if (shift_down_ && !shift) keys.Release(KEY_LEFTSHIFT);
+    if (level3_down_ && !level3) keys.Release(layout_.level3_key());
+    if (!shift_down_ && shift) keys.Press(KEY_LEFTSHIFT);
+    if (!level3_down_ && level3) keys.Press(layout_.level3_key());
+    shift_down_ = shift;
+    level3_down_ = level3;
+}
+
 void TextTyper::TypeStroke(const Stroke& stroke, VirtualKeys& keys) {
-    if (stroke.shift) keys.Press(KEY_LEFTSHIFT);
-    if (stroke.level3) keys.Press(layout_.level3_key());
+    HoldLevel(stroke.shift, stroke.level3, keys);
     keys.Tap(stroke.code);
-    if (stroke.level3) keys.Release(layout_.level3_key());
-    if (stroke.shift) keys.Release(KEY_LEFTSHIFT);
 }
 
 void TextTyper::TypeMissing(char32_t character, VirtualKeys& keys) {
+    HoldLevel(false, false, keys);
     switch (fallback_) {
         case UnicodeInput::kSkip:
             return;
@@ -123,6 +134,7 @@ void TextTyper::TypeMissing(char32_t character, VirtualKeys& keys) {
             for (const char* p = hex; *p != '\0'; ++p) {
                 if (auto digit = layout_.Find(static_cast<char32_t>(*p))) TypeStroke(*digit, keys);
             }
+            HoldLevel(false, false, keys);
             keys.Tap(KEY_SPACE);
             return;
         }

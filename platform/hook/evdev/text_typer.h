@@ -51,9 +51,9 @@ class TextTyper {
     using WarningSink = std::function<void(const std::string&)>;
     using Pause = std::function<void()>;
 
-    // At most this many key events, plus those of one character (24 at most,
-    // a Ctrl+Shift+U entry with shifted digits), go out without a pause: 30
-    // key events are 60 of a reader's 64.
+    // At most this many key events, plus those of one character (20 at most,
+    // a Ctrl+Shift+U entry), go out without a pause: 26 key events are 52 of
+    // a reader's 64.
     static constexpr std::uint64_t kBurstKeys = 6;
 
     // pause may be empty (no pauses).
@@ -69,6 +69,9 @@ class TextTyper {
 
   private:
     void TypeByte(std::uint8_t byte, VirtualKeys& keys);
+    // Holds Shift and the level-3 key as a stroke needs them; consecutive
+    // capitals share one press of Shift.
+    void HoldLevel(bool shift, bool level3, VirtualKeys& keys);
     void TypeStroke(const Stroke& stroke, VirtualKeys& keys);
     void TypeMissing(char32_t character, VirtualKeys& keys);
     void Warn(char32_t character);
@@ -78,6 +81,8 @@ class TextTyper {
     WarningSink warn_;
     Pause pause_;
     std::array<bool, 256> warned_{};  // by Windows-1252 byte
+    bool shift_down_ = false;         // held by HoldLevel, within Type()
+    bool level3_down_ = false;
 };
 
 }  // namespace zelta::hook::evdev
