@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "common/windows1252.h"
 #include "editor/app/windows1252.h"
 
 namespace zelta::app {
@@ -123,7 +124,7 @@ std::optional<unsigned char> KeyboardLayout::Character(std::uint16_t evdev) cons
     if (count < 1) return std::nullopt;
     char32_t character = DeadKeyAccent(keysyms[0]);
     if (character == 0) character = xkb_keysym_to_utf32(keysyms[0]);
-    std::optional<unsigned char> byte = ToWindows1252(character);
+    std::optional<std::uint8_t> byte = UnicodeToWindows1252(character);
     if (!byte || *byte <= ' ') return std::nullopt;
     return UpperCase1252(*byte);
 }

@@ -1,12 +1,8 @@
-// Windows-1252, the character set of every text behind the editor's widgets.
+// Letter case in Windows-1252, the character set of every text behind the
+// editor's widgets (the characters themselves: common/windows1252.h).
 #pragma once
 
-#include <optional>
-
 namespace zelta::app {
-
-// The byte that stands for code point c, or none.
-std::optional<unsigned char> ToWindows1252(char32_t c);
 
 // The capital of a letter, as the system's upper-casing gives it; other bytes
 // (and letters without a capital in the set, such as "ß") stay.

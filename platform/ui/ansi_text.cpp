@@ -1,30 +1,27 @@
 #include "platform/ui/ansi_text.h"
 
 #include <algorithm>
-#include <array>
+
+#include "common/windows1252.h"
 
 namespace zelta::ui {
 namespace {
 
-// Characters of the bytes 0x80 to 0x9F; the undefined ones keep their own
-// number (U+0081, ...), so they survive the trip through Qt.
-constexpr std::array<char16_t, 32> kHighControls = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  //
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  //
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  //
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
+// The five bytes the code page leaves undefined stand for the control
+// characters of their own number (U+0081, ...), so they survive the trip
+// through Qt.
 char16_t CharOfByte(unsigned char byte) {
-    if (byte >= 0x80 && byte < 0xA0) return kHighControls[byte - 0x80];
-    return byte;
+    char32_t c = Windows1252ToUnicode(byte);
+    return static_cast<char16_t>(c != 0 || byte == 0 ? c : byte);
 }
 
 char ByteOfChar(char16_t ch) {
-    if (ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF)) return static_cast<char>(ch);
-    auto found = std::find(kHighControls.begin(), kHighControls.end(), ch);
-    if (found == kHighControls.end()) return '?';
-    return static_cast<char>(0x80 + (found - kHighControls.begin()));
+    if (auto byte = UnicodeToWindows1252(ch)) return static_cast<char>(*byte);
+    if (ch == 0) return '\0';
+    for (unsigned char undefined : {0x81, 0x8D, 0x8F, 0x90, 0x9D}) {
+        if (ch == undefined) return static_cast<char>(undefined);
+    }
+    return '?';
 }
 
 }  // namespace

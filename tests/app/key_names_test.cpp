@@ -67,10 +67,7 @@ TEST_F(KeyNamesTest, CharacterKeysTakeTheUsersLayout) {
     for (const Case& c : cases) EXPECT_EQ(KeyName(c.scan, 10), c.name) << int(c.scan);
 }
 
-TEST(Windows1252Test, ConversionsAndCapitals) {
-    EXPECT_EQ(ToWindows1252(U'\u20AC'), 0x80);
-    EXPECT_EQ(ToWindows1252(U'\u00E9'), 0xE9);
-    EXPECT_EQ(ToWindows1252(U'\u0416'), std::nullopt);
+TEST(Windows1252Test, Capitals) {
     EXPECT_EQ(UpperCase1252(0xE9), 0xC9);
     EXPECT_EQ(UpperCase1252(0xDF), 0xDF);
     EXPECT_EQ(UpperCase1252(0xF7), 0xF7);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/hook/evdev/cp1252.h"
+#include "common/windows1252.h"
 #include "tests/evdev/fake_devices.h"
 #include "tests/evdev/xkb_recorder.h"
 
@@ -27,7 +27,7 @@ std::unique_ptr<Layout> MakeLayout(const LayoutNames& names) {
 std::vector<std::uint8_t> PrintableBytes() {
     std::vector<std::uint8_t> bytes;
     for (int b = 32; b < 256; ++b) {
-        if (b != 0x7F && Cp1252ToUnicode(static_cast<std::uint8_t>(b)) != 0) bytes.push_back(b);
+        if (b != 0x7F && Windows1252ToUnicode(static_cast<std::uint8_t>(b)) != 0) bytes.push_back(b);
     }
     return bytes;
 }
@@ -57,7 +57,7 @@ const char* kLayouts[] = {"us", "de", "fr", "gb"};
 TEST(TextTyperTest, EveryCharacterArrivesWhateverIsHeld) {
     std::vector<std::uint8_t> bytes = PrintableBytes();
     std::u32string expected;
-    for (std::uint8_t b : bytes) expected += Cp1252ToUnicode(b);
+    for (std::uint8_t b : bytes) expected += Windows1252ToUnicode(b);
     for (const char* name : kLayouts) {
         LayoutNames names{"", "", name, "", ""};
         auto layout = MakeLayout(names);
@@ -204,7 +204,7 @@ TEST(TextTyperTest, LongTextsPauseSoThatAReaderDropsNothing) {
     const char* layouts[] = {"us", "fr"};  // fr: digits need Shift
     std::vector<std::uint8_t> text = PrintableBytes();
     std::u32string expected;
-    for (std::uint8_t b : text) expected += Cp1252ToUnicode(b);
+    for (std::uint8_t b : text) expected += Windows1252ToUnicode(b);
     for (const char* name : layouts) {
         for (UnicodeInput fallback : {UnicodeInput::kCtrlShiftU, UnicodeInput::kAltKeypad}) {
             SCOPED_TRACE(name);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/texts.h"
+#include "common/windows1252.h"
 #include "hooklib/keycodes.h"
 #include "hooklib/loader.h"
 #include "hooklib/maptable.h"
@@ -24,13 +25,10 @@ namespace {
 
 // Texts in the file are Windows-1252; a terminal wants UTF-8.
 std::string ForTerminal(const std::string& text) {
-    static const char16_t kHigh[32] = {
-        0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
     std::string out;
     for (unsigned char c : text) {
-        char32_t u = c >= 0x80 && c < 0xA0 ? kHigh[c - 0x80] : c;
+        char32_t u = Windows1252ToUnicode(c);
+        if (u == 0) u = 0xFFFD;  // one of the five undefined bytes
         if (u < 0x80) {
             out += static_cast<char>(u);
         } else if (u < 0x800) {
@@ -54,22 +52,32 @@ struct Problem {
 
 const char* Reason(LoadIssue issue) {
     switch (issue) {
-        case LoadIssue::kMapListCut: return "the map list is too long for its buffer; this name is cut";
-        case LoadIssue::kTooManyMaps: return "only the first 100 maps are loaded";
-        case LoadIssue::kKeyListCut: return "the section's keys are too many for the buffer; this key is cut";
-        case LoadIssue::kInvalidKeyCode: return "not a key code, ignored";
-        case LoadIssue::kUnmappableKey: return "scan byte 255 cannot be mapped, ignored";
-        case LoadIssue::kValueCut: return "value longer than 79 characters, cut to 79";
-        case LoadIssue::kTextCutAtByte: return "a digit escape of code 0 or 1 ends the text there";
-        case LoadIssue::kMapFull: return "the map is full (3,267 bytes), key dropped";
-        case LoadIssue::kShadowed: return "an earlier key has the same combination; this one is never used";
-        case LoadIssue::kTargetCut: return "target name longer than 16 characters, cut to 16";
+        case LoadIssue::kMapListCut:
+            return "the map list is too long for its buffer; this name is cut";
+        case LoadIssue::kTooManyMaps:
+            return "only the first 100 maps are loaded";
+        case LoadIssue::kKeyListCut:
+            return "the section's keys are too many for the buffer; this key is cut";
+        case LoadIssue::kInvalidKeyCode:
+            return "not a key code, ignored";
+        case LoadIssue::kUnmappableKey:
+            return "scan byte 255 cannot be mapped, ignored";
+        case LoadIssue::kValueCut:
+            return "value longer than 79 characters, cut to 79";
+        case LoadIssue::kTextCutAtByte:
+            return "a digit escape of code 0 or 1 ends the text there";
+        case LoadIssue::kMapFull:
+            return "the map is full (3,267 bytes), key dropped";
+        case LoadIssue::kShadowed:
+            return "an earlier key has the same combination; this one is never used";
+        case LoadIssue::kTargetCut:
+            return "target name longer than 16 characters, cut to 16";
     }
     return "";
 }
 
 class Collector final : public LoadObserver {
-public:
+  public:
     explicit Collector(const profile::Snapshot& file) : file_(file) {}
 
     void Note(const LoadNote& note) override {
@@ -78,11 +86,12 @@ public:
 
     std::vector<Problem> problems;
 
-private:
+  private:
     int LineOf(const LoadNote& note) const {
         const profile::Section* section = file_.FindSection(note.section);
         if (section == nullptr) return 0;
-        if (note.position >= 0 && static_cast<std::size_t>(note.position) < section->entries.size()) {
+        if (note.position >= 0 &&
+            static_cast<std::size_t>(note.position) < section->entries.size()) {
             const profile::Entry& entry = section->entries[note.position];
             if (EqualNames(entry.key.c_str(), note.key)) return entry.line;
         }
@@ -170,7 +179,8 @@ void PrintDeadKeys(const MapTable& table) {
             std::printf("  %-16s %-8s -> ", ForTerminal(table.names[i]).c_str(),
                         KeyCodeText(scan, mods).c_str());
             if (number == 0) {
-                std::printf("%s (no such map: types the whole text)\n", ForTerminal(target).c_str());
+                std::printf("%s (no such map: types the whole text)\n",
+                            ForTerminal(target).c_str());
             } else {
                 std::printf("map %u %s, default \"%s\"\n", number, ForTerminal(target).c_str(),
                             ForTerminal(rest).c_str());
@@ -220,7 +230,7 @@ void PrintProblems(std::vector<Problem>& problems) {
 
 // Why the file cannot be read, or an empty text when it can.
 std::string Unreadable(const std::string& path) {
-    struct stat info{};
+    struct stat info {};
     if (stat(path.c_str(), &info) != 0) return std::strerror(errno);
     if (S_ISDIR(info.st_mode)) return "it is a folder";
     std::FILE* f = std::fopen(path.c_str(), "rb");

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/hook/evdev/cp1252.h"
+#include "common/windows1252.h"
 
 namespace zelta::hook::evdev {
 
@@ -89,7 +89,7 @@ void TextTyper::TypeByte(std::uint8_t byte, VirtualKeys& keys) {
         }
         return;
     }
-    char32_t character = Cp1252ToUnicode(byte);
+    char32_t character = Windows1252ToUnicode(byte);
     if (character == 0) return;
     if (auto stroke = layout_.Find(character)) {
         TypeStroke(*stroke, keys);

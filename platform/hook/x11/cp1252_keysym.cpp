@@ -1,18 +1,12 @@
 #include "platform/hook/x11/cp1252_keysym.h"
 
+#include "common/windows1252.h"
+
 namespace zelta::hook {
 
 namespace {
 
 constexpr std::uint32_t kUnicodeKeysym = 0x1000000;
-
-// Code points of bytes 0x80-0x9F; 0 where the code page defines no character.
-constexpr std::uint16_t kHighControls[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,       // 88-8F
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,  // 98-9F
-};
 
 struct LegacyKeysym {
     std::uint32_t keysym;
@@ -63,7 +57,7 @@ std::uint32_t KeysymForByte(std::uint8_t byte) {
     }
     if (byte < 0x20 || byte == 0x7F) return 0;
     if (byte >= 0x80 && byte <= 0x9F) {
-        std::uint16_t code_point = kHighControls[byte - 0x80];
+        char32_t code_point = Windows1252ToUnicode(byte);
         return code_point == 0 ? 0 : kUnicodeKeysym + code_point;
     }
     return byte;
