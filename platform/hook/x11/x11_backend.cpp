@@ -128,6 +128,7 @@ class X11Backend final : public Backend {
     std::vector<std::uint8_t> pending_chars_;
 
     // The backend's thread only.
+    std::vector<std::uint8_t> typing_;
     std::unique_ptr<Typist> typist_;
     ModifierMasks masks_;
     std::vector<int> keyboards_;
@@ -148,6 +149,9 @@ void X11Backend::SetError(const char* text) {
 
 bool X11Backend::Install(HookProc proc) {
     if (running_) return true;
+    // Room for a few whole texts, so that typing allocates nothing.
+    pending_chars_.reserve(1024);
+    typing_.reserve(1024);
     std::call_once(error_handler_once, [] {
         XSetErrorHandler(IgnoreXError);
         XSetIOErrorHandler(ReportBrokenConnection);
@@ -452,12 +456,14 @@ void X11Backend::HandleKey(const XIDeviceEvent& event) {
 }
 
 void X11Backend::TypePending() {
-    std::vector<std::uint8_t> chars;
     {
         std::lock_guard lock(mutex_);
-        chars.swap(pending_chars_);
+        typing_.swap(pending_chars_);
     }
-    if (!chars.empty()) typist_->Type(chars);
+    if (!typing_.empty()) typist_->Type(typing_);
+    // Both buffers keep their room, so PostChar on the hook's path does not
+    // allocate once they have grown to the longest text.
+    typing_.clear();
 }
 
 void X11Backend::FindKeyboards() {
