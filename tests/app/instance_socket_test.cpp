@@ -14,7 +14,7 @@
 #include <cstring>
 #include <thread>
 
-#include "tests/config/scratch_folder.h"
+#include "tests/support/scratch_folder.h"
 
 namespace zelta::app {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/app/key_names.h"
-#include "tests/config/scratch_folder.h"
+#include "tests/support/scratch_folder.h"
 #include "zelta_keyboard.h"
 #include "zeltalib.h"
 

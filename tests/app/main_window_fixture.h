@@ -17,7 +17,7 @@
 #include "editor/dialogs/message_box.h"
 #include "platform/ui/list_box.h"
 #include "platform/ui/window_ops.h"
-#include "tests/config/scratch_folder.h"
+#include "tests/support/scratch_folder.h"
 #include "zelta_keyboard.h"
 #include "zeltalib.h"
 

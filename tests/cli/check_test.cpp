@@ -9,13 +9,12 @@ namespace {
 
 class CheckTest : public ::testing::Test {
 protected:
-    void SetUp() override { dir = MakeTempDir(); }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
     CliResult Check(const std::string& ini_text) {
         WriteFile(dir + "/zelta.ini", ini_text);
         return RunCli("check --ini '" + dir + "/zelta.ini'", "", dir);
     }
-    std::string dir;
+    ScratchFolder folder;
+    std::string dir = folder.path().string();
 };
 
 TEST_F(CheckTest, CleanFileShowsMapsSelectorsAndDeadKeys) {

@@ -1,14 +1,12 @@
-// Runs zelta-cli with a configuration file in a temporary folder.
+// Runs zelta-cli with its input and output in a scratch folder.
 #pragma once
 
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "tests/support/scratch_folder.h"
 
 namespace zelta::testing {
 
@@ -27,15 +25,6 @@ inline std::string CliPath() {
     return std::string(dir != nullptr ? dir : ZELTA_BINARY_DIR_DEFAULT) + "/tools/cli/zelta-cli";
 }
 
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
 // Runs "zelta-cli ARGS < input" and collects standard output.
 inline CliResult RunCli(const std::string& args, const std::string& input, const std::string& dir) {
     std::string in_path = dir + "/stdin.txt";
@@ -45,11 +34,6 @@ inline CliResult RunCli(const std::string& args, const std::string& input, const
                           "' 2>'" + dir + "/stderr.txt'";
     int status = std::system(command.c_str());
     return CliResult{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out_path)};
-}
-
-inline std::string MakeTempDir() {
-    char pattern[] = "/tmp/zelta-cli-XXXXXX";
-    return mkdtemp(pattern);
 }
 
 }  // namespace zelta::testing

@@ -55,7 +55,8 @@ class SimulateCase : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(SimulateCase, PrintsWhatTheHookDid) {
     auto parts = ReadCase(GetParam());
-    std::string dir = MakeTempDir();
+    ScratchFolder folder;
+    std::string dir = folder.path().string();
     std::string ini = dir + "/zelta.ini";
     WriteFile(ini, parts["ini"]);
     CliResult result = RunCli("simulate --ini '" + ini + "'", parts["script"], dir);
@@ -66,7 +67,6 @@ TEST_P(SimulateCase, PrintsWhatTheHookDid) {
     for (std::string line; std::getline(lines, line);) {
         EXPECT_NE(after.find(line + "\n"), std::string::npos) << "missing line: " << line << "\n" << after;
     }
-    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SimulateCase, ::testing::ValuesIn(CaseFiles()),
@@ -78,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SimulateCase, ::testing::ValuesIn(CaseFiles()),
                          });
 
 TEST(Simulate, UnreadableLineNamesItsNumberAndExits2) {
-    std::string dir = MakeTempDir();
+    ScratchFolder folder;
+    std::string dir = folder.path().string();
     CliResult result = RunCli("simulate --ini '" + dir + "/z.ini'", "# comment\n\ncount\nbogus 1\n", dir);
     EXPECT_EQ(result.exit_code, 2);
     EXPECT_EQ(result.out, "0\n");
@@ -86,7 +87,6 @@ TEST(Simulate, UnreadableLineNamesItsNumberAndExits2) {
     for (const char* bad : {"down 0", "down 128", "down 30x", "up", "down 30 vk=", "select 256", "focus 2"}) {
         EXPECT_EQ(RunCli("simulate --ini '" + dir + "/z.ini'", std::string(bad) + "\n", dir).exit_code, 2) << bad;
     }
-    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace

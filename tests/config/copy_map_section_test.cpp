@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "editor/config/write_failure.h"
-#include "tests/config/scratch_folder.h"
+#include "tests/support/scratch_folder.h"
 
 namespace zelta::config {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "tests/config/scratch_folder.h"
+#include "tests/support/scratch_folder.h"
 #include "zelta_keyboard.h"
 #include "zeltalib.h"
 

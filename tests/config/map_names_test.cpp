@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/config/scratch_folder.h"
+#include "tests/support/scratch_folder.h"
 
 namespace zelta::config {
 namespace {

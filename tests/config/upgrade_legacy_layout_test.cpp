@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/config/scratch_folder.h"
+#include "tests/support/scratch_folder.h"
 
 namespace zelta::config {
 namespace {

@@ -1,40 +1,23 @@
-// A configuration file in a temporary folder, written from text.
+// A configuration file in a scratch folder of its own, written from text.
 #pragma once
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <string>
+
+#include "tests/support/scratch_folder.h"
 
 namespace zelta::testing {
 
 class TempIni {
 public:
-    explicit TempIni(const std::string& text) {
-        char pattern[] = "/tmp/zelta-test-XXXXXX";
-        dir_ = mkdtemp(pattern);
-        path_ = dir_ + "/zelta.ini";
-        Write(text);
-    }
-    ~TempIni() {
-        std::string command = "rm -rf '" + dir_ + "'";
-        if (std::system(command.c_str()) != 0) std::perror("rm");
-    }
-    void Write(const std::string& text) const {
-        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-        out << text;
-    }
-    std::string Read() const {
-        std::ifstream in(path_, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    explicit TempIni(const std::string& text) : path_(folder_ / "zelta.ini") { Write(text); }
+
+    void Write(const std::string& text) const { WriteFile(path_, text); }
+    std::string Read() const { return ReadFile(path_); }
     const std::string& path() const { return path_; }
     const char* c_path() const { return path_.c_str(); }
 
 private:
-    std::string dir_;
+    ScratchFolder folder_;
     std::string path_;
 };
 
