@@ -9,28 +9,19 @@ namespace zelta {
 
 const char kOffName[] = "<off>";
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 // One block holds the header, the row table, the used rows and the bytes.
 MapString* MakeMapString(const std::uint8_t* bytes, std::size_t length) {
     std::uint8_t row[256] = {};
     std::uint16_t offsets[256][8] = {};
     unsigned rows = 0;
-    // Walk the entries: after each byte 1 comes a key byte (0 ends the string).
-    for (std::size_t at = 0; at + 2 < length && bytes[at] == kEntryEnd;) {
-        std::uint8_t key = bytes[at + 1];
-        std::uint8_t modifier = bytes[at + 2];
-        if (key == 0 || modifier < 8 || modifier > 15) break;
-        auto scan = static_cast<std::uint8_t>(key - 1);
-        if (row[scan] == 0) row[scan] = static_cast<std::uint8_t>(++rows);
-        std::uint16_t& slot = offsets[row[scan] - 1][modifier - 8];
-        if (slot == 0) slot = static_cast<std::uint16_t>(at + 3);
-        const void* end = std::memchr(bytes + at + 3, kEntryEnd, length - at - 3);
-        if (end == nullptr) break;
-        at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - bytes);
-    }
+    ForEachEntry(bytes, length,
+                 [&](std::uint8_t scan, unsigned m, const std::uint8_t* text, std::size_t) {
+                     if (row[scan] == 0) row[scan] = static_cast<std::uint8_t>(++rows);
+                     std::uint16_t& slot = offsets[row[scan] - 1][m];
+                     if (slot == 0) slot = static_cast<std::uint16_t>(text - bytes);
+                 });
     std::size_t index_size = 256 + rows * sizeof(offsets[0]);
     std::size_t total = sizeof(MapString) + index_size + length + 1;
     auto* block = static_cast<std::uint8_t*>(::operator new(total, std::nothrow));
@@ -48,7 +39,9 @@ MapString* MakeMapString(const std::uint8_t* bytes, std::size_t length) {
     return map;
 }
 
-void FreeMapString(MapString* map) { ::operator delete(map); }
+void FreeMapString(MapString* map) {
+    ::operator delete(map);
+}
 
 void ResetMapTable(MapTable& table) {
     for (unsigned i = 0; i < kSlots; ++i) {
@@ -100,14 +93,13 @@ void CollectChars(MapTable& table) {
     for (unsigned slot = 1; slot <= table.count; ++slot) {
         const MapString* map = table.maps[slot];
         if (map == nullptr) continue;
-        // Each entry: the byte 1 before it, key byte, modifier byte, text.
-        std::size_t i = 0;
-        while (i + 3 <= map->length && map->bytes[i] == kEntryEnd) {
-            for (i += 3; i < map->length && map->bytes[i] != kEntryEnd; ++i) {
-                std::uint8_t b = map->bytes[i];
-                table.chars[b >> 3] |= static_cast<std::uint8_t>(1u << (b & 7));
-            }
-        }
+        ForEachEntry(map->bytes, map->length,
+                     [&](std::uint8_t, unsigned, const std::uint8_t* text, std::size_t n) {
+                         for (std::size_t i = 0; i < n; ++i) {
+                             table.chars[text[i] >> 3] |=
+                                 static_cast<std::uint8_t>(1u << (text[i] & 7));
+                         }
+                     });
     }
 }
 

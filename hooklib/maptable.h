@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace zelta {
 
@@ -44,6 +45,25 @@ struct MapString {
     }
 };
 
+// Calls visit(scan, modifier_index, text, text_length) for each entry of a
+// map string of length bytes, in order; stops at the first byte that cannot
+// start an entry.
+template <typename Visit>
+void ForEachEntry(const std::uint8_t* bytes, std::size_t length, Visit&& visit) {
+    std::size_t at = 0;
+    while (at + 2 < length && bytes[at] == kEntryEnd) {
+        std::uint8_t key = bytes[at + 1];
+        std::uint8_t modifier = bytes[at + 2];
+        if (key == 0 || modifier < 8 || modifier > 15) return;
+        const std::uint8_t* text = bytes + at + 3;
+        const void* end = std::memchr(text, kEntryEnd, length - at - 3);
+        if (end == nullptr) return;
+        auto text_length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - text);
+        visit(static_cast<std::uint8_t>(key - 1), modifier - 8u, text, text_length);
+        at += 3 + text_length;
+    }
+}
+
 // Copies a map string of length bytes (terminator not counted) and indexes it.
 // Returns nullptr when memory runs out.
 // REQUIRES: bytes is a well-formed map string as described above.
@@ -52,7 +72,7 @@ void FreeMapString(MapString* map);
 
 struct MapTable {
     const char* names[kSlots] = {};  // slot 0: kOffName once loaded; others owned (new[])
-    MapString* maps[kSlots] = {};  // slot 0: the selector map
+    MapString* maps[kSlots] = {};    // slot 0: the selector map
     std::uint8_t count = 0;
     std::uint8_t current = 0;
 

@@ -154,3 +154,20 @@ TEST(MapString, FindMatchesAPlainSearchOfTheBytes) {
 
 }  // namespace
 }  // namespace zelta
+
+namespace zelta {
+namespace {
+
+TEST(CollectChars, MarksExactlyTheBytesOfLoadedTexts) {
+    Loaded l("[MAPS]\nA=\nB=\n[Selectors]\n2_CA=zzz\n[A]\n30_N=\\233x\n200_CAS=\n[B]\n31_S=\\128\n");
+    CollectChars(l.table);
+    std::string marked;
+    for (unsigned b = 0; b < 256; ++b) {
+        if ((l.table.chars[b >> 3] >> (b & 7)) & 1u) marked += static_cast<char>(b);
+    }
+    // Texts of the maps only: not key or modifier bytes, not selector targets.
+    EXPECT_EQ(marked, std::string("x\x80\xe9"));
+}
+
+}  // namespace
+}  // namespace zelta

@@ -102,32 +102,21 @@ class Collector final : public LoadObserver {
     const profile::Snapshot& file_;
 };
 
-unsigned CountEntries(const MapString* map) {
-    if (map == nullptr) return 0;
-    unsigned count = 0;
-    for (std::size_t i = 0; i + 2 < map->length; ++i) {
-        if (map->bytes[i] == kEntryEnd && map->bytes[i + 1] != kEntryEnd) {
-            ++count;
-            i += 2;
-        }
-    }
-    return count;
-}
-
-// Walks a map string's entries in order.
+// Walks a map's entries in order, with each text as a string.
 template <typename F>
 void ForEachEntry(const MapString* map, F&& visit) {
     if (map == nullptr) return;
-    std::size_t i = 0;
-    while (i + 3 <= map->length && map->bytes[i] == kEntryEnd && map->bytes[i + 1] != kEntryEnd) {
-        auto scan = static_cast<std::uint8_t>(map->bytes[i + 1] - 1);
-        unsigned modifier_index = map->bytes[i + 2] - 8u;
-        std::size_t start = i + 3, end = start;
-        while (end < map->length && map->bytes[end] != kEntryEnd) ++end;
-        std::string text(reinterpret_cast<const char*>(map->bytes + start), end - start);
-        visit(scan, modifier_index, text);
-        i = end;
-    }
+    zelta::ForEachEntry(
+        map->bytes, map->length,
+        [&](std::uint8_t scan, unsigned m, const std::uint8_t* text, std::size_t n) {
+            visit(scan, m, std::string(reinterpret_cast<const char*>(text), n));
+        });
+}
+
+unsigned CountEntries(const MapString* map) {
+    unsigned count = 0;
+    ForEachEntry(map, [&](std::uint8_t, unsigned, const std::string&) { ++count; });
+    return count;
 }
 
 std::string KeyCodeText(std::uint8_t scan, unsigned modifier_index) {
