@@ -94,7 +94,7 @@ void MainWindow::SetupViews() {
     SetTopmost(settings_.on_top == 1);
     BuildDisplayFonts(settings_.display_font, settings_.display_charset);
     FillCharacterPicker();
-    RefreshView(0);
+    RefreshView(ViewPart::kAll);
     StartPollTimer();
 }
 

@@ -20,6 +20,7 @@
 
 #include "editor/app/editor_settings.h"
 #include "platform/ui/dialog.h"
+#include "resources/ids/main_ids.h"
 
 namespace zelta::ui {
 class ListBox;
@@ -30,17 +31,17 @@ namespace zelta::app {
 class LibraryWindow;
 class Look3D;
 
-// Ids of MAIN's controls and of its timer.
-namespace main_ids {
-inline constexpr int kMapList = 102;
-inline constexpr int kKeyList = 103;
-inline constexpr int kSelectorLabel = 104;
-inline constexpr int kTextList = 105;
-inline constexpr int kTextEdit = 205;
-inline constexpr int kCharacterPicker = 206;
-inline constexpr int kPollTimer = 69;
-inline constexpr unsigned kPollMilliseconds = 250;
-}  // namespace main_ids
+namespace main_ids = resources::main_ids;
+
+// The parts of the window that RefreshView redraws.
+enum class ViewPart {
+    kAll = 0,  // everything; only the title while minimized
+    kTitle = 1,
+    kMapList = 2,
+    kSelectorLabel = 3,
+    kKeyLists = 4,
+    kCurrentKey = 5,
+};
 
 class MainWindow : public ui::Dialog {
     Q_OBJECT
@@ -57,9 +58,8 @@ class MainWindow : public ui::Dialog {
     // program must end.
     bool Stopped() const { return stopped_; }
 
-    // Redraws a part of the window: 0 all (only the title while minimized),
-    // 1 title, 2 map list, 3 selector label, 4 key lists, 5 current key.
-    void RefreshView(int part);
+    // Redraws a part of the window from the library and the file.
+    void RefreshView(ViewPart part);
     // Fills list with the loaded maps, those beginning with "+" last, after
     // "<off>" when with_off is set.
     static void FillMapList(ui::ListBox& list, bool with_off);

@@ -26,7 +26,7 @@ void MainWindow::PollStatus() {
         std::string name = MAPBYINDEX(GETSELECTED());
         ShowInfoBox(name.c_str(), static_cast<std::uint16_t>(settings_.message_show_time));
     }
-    RefreshView(0);
+    RefreshView(ViewPart::kAll);
     poll_busy_ = false;
 }
 
@@ -37,7 +37,7 @@ void MainWindow::Activate(int state, bool minimized) {
 }
 
 void MainWindow::Size(int size_type) {
-    if (size_type == ui::kSizeRestored) RefreshView(0);
+    if (size_type == ui::kSizeRestored) RefreshView(ViewPart::kAll);
 }
 
 void MainWindow::SelectFromMapList(int code) {
@@ -46,7 +46,10 @@ void MainWindow::SelectFromMapList(int code) {
     int selection = list->CurSel();
     if (selection == ui::kLbErr) return;
     SwitchMap(INDEXBYMAP(list->Text(selection).c_str()));
-    for (int part : {1, 3, 4, 5}) RefreshView(part);
+    for (ViewPart part :
+         {ViewPart::kTitle, ViewPart::kSelectorLabel, ViewPart::kKeyLists, ViewPart::kCurrentKey}) {
+        RefreshView(part);
+    }
 }
 
 }  // namespace zelta::app

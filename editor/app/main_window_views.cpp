@@ -23,30 +23,30 @@ bool IsDeadKeyMap(const char* name) {
 
 }  // namespace
 
-void MainWindow::RefreshView(int part) {
+void MainWindow::RefreshView(ViewPart part) {
     switch (part) {
-        case 0:
+        case ViewPart::kAll:
             RefreshTitle();
             if (Minimized()) return;
             RefreshMapList();
             RefreshSelectorLabel();
             RefreshKeyLists();
-            RefreshView(5);
+            RefreshView(ViewPart::kCurrentKey);
             return;
-        case 1:
+        case ViewPart::kTitle:
             RefreshTitle();
             return;
-        case 2:
+        case ViewPart::kMapList:
             RefreshMapList();
             return;
-        case 3:
+        case ViewPart::kSelectorLabel:
             RefreshSelectorLabel();
             return;
-        case 4:
+        case ViewPart::kKeyLists:
             RefreshKeyLists();
             return;
-        default:
-            return;  // 5, the current key, comes with key editing
+        case ViewPart::kCurrentKey:
+            return;  // comes with key editing
     }
 }
 

@@ -4,11 +4,13 @@
 
 #include <cstdint>
 
+#include "resources/ids/boxes_ids.h"
+
 namespace zelta {
 
 inline constexpr char kInfoBoxTemplate[] = "DLG_INFOBOX";
-inline constexpr int kInfoTextId = 101;
-inline constexpr int kInfoTimerId = 111;
+inline constexpr int kInfoTextId = resources::infobox_ids::kMessage;
+inline constexpr int kInfoTimerId = resources::infobox_ids::kTimer;
 // Longer texts are cut.
 inline constexpr int kInfoTextLimit = 20;
 

@@ -4,12 +4,14 @@
 
 #include <cstdint>
 
+#include "resources/ids/boxes_ids.h"
+
 namespace zelta {
 
 // How an open message box is found and pressed (ui::FindDialog with the
 // template's name, then the button with id kFirstButtonId - 1 + i).
 inline constexpr char kMessageBoxTemplate[] = "DLG_MBOX";
-inline constexpr int kMessageTextId = 101;
+inline constexpr int kMessageTextId = resources::mbox_ids::kMessage;
 inline constexpr int kFirstButtonId = 201;
 
 // Limits of the texts; longer ones are cut.

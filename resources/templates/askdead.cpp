@@ -1,4 +1,5 @@
 // ASKDEAD: the prompt for a dead key's follow-up map and default text.
+#include "resources/ids/askdead_ids.h"
 #include "resources/templates/all.h"
 
 namespace zelta::resources {
@@ -18,15 +19,16 @@ constexpr ui::ControlTemplate kControls[] = {
     {ControlKind::kGroupBox, -1, "", 0, 3, 41, 141, 21},
     {ControlKind::kStatic, -1, "Mapname:", 0, 6, 49, 35, 8},
     {ControlKind::kStatic, -1, "+", 0, 62, 49, 6, 8},
-    {ControlKind::kEdit, 101, "", kBorder | kTabStop, 70, 48, 60, 11},
+    {ControlKind::kEdit, askdead_ids::kMapName, "", kBorder | kTabStop, 70, 48, 60, 11},
     {ControlKind::kStatic, -1,
      "If there is no mapping the default text will be printed before the next character.", 0, 6, 65,
      139, 18},
     {ControlKind::kGroupBox, -1, "", 0, 3, 83, 141, 21},
     {ControlKind::kStatic, -1, "Default text:", 0, 6, 91, 41, 8},
-    {ControlKind::kEdit, 102, "", kBorder | kHScroll | kTabStop, 50, 90, 91, 11},
-    {ControlKind::kPushButton, 2, "< Back", kTabStop, 152, 70, 50, 14},
-    {ControlKind::kPushButton, 1, "OK", kDefault | kTabStop, 152, 89, 50, 14},
+    {ControlKind::kEdit, askdead_ids::kDefaultText, "", kBorder | kHScroll | kTabStop, 50, 90, 91,
+     11},
+    {ControlKind::kPushButton, askdead_ids::kBack, "< Back", kTabStop, 152, 70, 50, 14},
+    {ControlKind::kPushButton, askdead_ids::kOk, "OK", kDefault | kTabStop, 152, 89, 50, 14},
     {ControlKind::kIcon, -1, "XDEADKEY", 0, 169, 44, 18, 20},
 };
 

@@ -1,5 +1,6 @@
 // DLG_MBOX, DLG_INFOBOX and DLG_FONT: the editor's own message box, info box
 // and font face chooser. Their captions are set at run time.
+#include "resources/ids/boxes_ids.h"
 #include "resources/templates/all.h"
 
 namespace zelta::resources {
@@ -10,20 +11,20 @@ using namespace ui::style;
 namespace ws = ui::window_style;
 
 constexpr ui::ControlTemplate kMessageBoxControls[] = {
-    {ControlKind::kStatic, 101, "", kCenter, 5, 5, 122, 45},
+    {ControlKind::kStatic, mbox_ids::kMessage, "", kCenter, 5, 5, 122, 45},
     {ControlKind::kBlackFrame, -1, nullptr, 0, 3, 3, 127, 52},
     // The buttons' area; the buttons themselves are made at run time.
     {ControlKind::kBlackFrame, -1, nullptr, 0, 3, 59, 127, 13},
 };
 
 constexpr ui::ControlTemplate kInfoBoxControls[] = {
-    {ControlKind::kStatic, 101, "", kCenter, 4, 5, 76, 10},
+    {ControlKind::kStatic, infobox_ids::kMessage, "", kCenter, 4, 5, 76, 10},
 };
 
 constexpr ui::ControlTemplate kFontControls[] = {
-    {ControlKind::kPushButton, 1, "OK", kDefault | kTabStop, 107, 4, 36, 14},
-    {ControlKind::kPushButton, 2, "Cancel", kTabStop, 107, 20, 36, 14},
-    {ControlKind::kComboBox, 101, "", kSorted | kVScroll | kTabStop, 5, 5, 97, 87},
+    {ControlKind::kPushButton, font_ids::kOk, "OK", kDefault | kTabStop, 107, 4, 36, 14},
+    {ControlKind::kPushButton, font_ids::kCancel, "Cancel", kTabStop, 107, 20, 36, 14},
+    {ControlKind::kComboBox, font_ids::kFaces, "", kSorted | kVScroll | kTabStop, 5, 5, 97, 87},
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
 // MAPTOOL: the map tool, and its two name prompts ASKNAME and ASKLIST.
+#include "resources/ids/maptool_ids.h"
 #include "resources/templates/all.h"
 
 namespace zelta::resources {
@@ -11,28 +12,30 @@ constexpr ui::StyleBits kPromptFrame = ui::window_style::kPopup | ui::window_sty
                                        ui::window_style::kSysMenu | ui::window_style::kModalFrame;
 
 constexpr ui::ControlTemplate kMapToolControls[] = {
-    {ControlKind::kPushButton, 105, "New Map", kTabStop, 84, 6, 50, 14},
-    {ControlKind::kPushButton, 106, "Remove", kTabStop, 84, 22, 50, 14},
-    {ControlKind::kPushButton, 101, "Import", kTabStop, 84, 38, 50, 14},
-    {ControlKind::kPushButton, 102, "Export", kTabStop, 84, 54, 50, 14},
-    {ControlKind::kPushButton, 103, "Rename", kTabStop, 84, 70, 50, 14},
-    {ControlKind::kPushButton, 104, "Copy", kTabStop, 84, 86, 50, 14},
-    {ControlKind::kListBox, 201, "", kBorder | kVScroll | kTabStop, 11, 8, 64, 74},
-    {ControlKind::kPushButton, 1, "< Back", kTabStop, 9, 86, 33, 14},
+    {ControlKind::kPushButton, maptool_ids::kNewMap, "New Map", kTabStop, 84, 6, 50, 14},
+    {ControlKind::kPushButton, maptool_ids::kRemove, "Remove", kTabStop, 84, 22, 50, 14},
+    {ControlKind::kPushButton, maptool_ids::kImport, "Import", kTabStop, 84, 38, 50, 14},
+    {ControlKind::kPushButton, maptool_ids::kExport, "Export", kTabStop, 84, 54, 50, 14},
+    {ControlKind::kPushButton, maptool_ids::kRename, "Rename", kTabStop, 84, 70, 50, 14},
+    {ControlKind::kPushButton, maptool_ids::kCopy, "Copy", kTabStop, 84, 86, 50, 14},
+    {ControlKind::kListBox, maptool_ids::kMapList, "", kBorder | kVScroll | kTabStop, 11, 8, 64,
+     74},
+    {ControlKind::kPushButton, maptool_ids::kBack, "< Back", kTabStop, 9, 86, 33, 14},
 };
 
 constexpr ui::ControlTemplate kAskNameControls[] = {
-    {ControlKind::kStatic, 101, "", 0, 4, 3, 105, 17},
-    {ControlKind::kEdit, 102, "", kBorder | kTabStop, 7, 25, 64, 11},
-    {ControlKind::kPushButton, 1, "OK", kDefault | kTabStop, 112, 6, 43, 14},
-    {ControlKind::kPushButton, 2, "< Back", kTabStop, 112, 26, 42, 14},
+    {ControlKind::kStatic, askname_ids::kPrompt, "", 0, 4, 3, 105, 17},
+    {ControlKind::kEdit, askname_ids::kName, "", kBorder | kTabStop, 7, 25, 64, 11},
+    {ControlKind::kPushButton, askname_ids::kOk, "OK", kDefault | kTabStop, 112, 6, 43, 14},
+    {ControlKind::kPushButton, askname_ids::kBack, "< Back", kTabStop, 112, 26, 42, 14},
 };
 
 constexpr ui::ControlTemplate kAskListControls[] = {
-    {ControlKind::kStatic, 101, "Text", 0, 7, 4, 140, 8},
-    {ControlKind::kListBox, 102, "", kBorder | kSorted | kVScroll | kTabStop, 9, 18, 71, 51},
-    {ControlKind::kPushButton, 1, "OK", kDefault | kTabStop, 92, 34, 50, 14},
-    {ControlKind::kPushButton, 2, "< Back", kTabStop, 92, 54, 50, 14},
+    {ControlKind::kStatic, asklist_ids::kPrompt, "Text", 0, 7, 4, 140, 8},
+    {ControlKind::kListBox, asklist_ids::kNames, "", kBorder | kSorted | kVScroll | kTabStop, 9, 18,
+     71, 51},
+    {ControlKind::kPushButton, asklist_ids::kOk, "OK", kDefault | kTabStop, 92, 34, 50, 14},
+    {ControlKind::kPushButton, asklist_ids::kBack, "< Back", kTabStop, 92, 54, 50, 14},
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
 // SETTINGS: the settings dialog.
+#include "resources/ids/settings_ids.h"
 #include "resources/templates/all.h"
 
 namespace zelta::resources {
@@ -12,12 +13,12 @@ constexpr ui::ControlTemplate kControls[] = {
     {ControlKind::kStatic, -1, "Beep on map change", kGroup, 8, 22, 59, 17},
     {ControlKind::kStatic, -1, "Stay on top", kGroup, 8, 47, 59, 17},
     {ControlKind::kStatic, -1, "Title when <off>", kGroup, 8, 67, 58, 11},
-    {ControlKind::kEdit, 101, "", kBorder | kTabStop, 70, 6, 24, 11},
-    {ControlKind::kCheckBox, 102, "", kTabStop, 70, 26, 8, 12},
-    {ControlKind::kPushButton, 1, "Set", kDefault | kTabStop, 103, 5, 50, 14},
-    {ControlKind::kPushButton, 2, "< Back", kTabStop, 103, 25, 50, 14},
-    {ControlKind::kCheckBox, 103, "", kTabStop, 70, 45, 8, 12},
-    {ControlKind::kEdit, 104, "", kBorder | kTabStop, 70, 65, 74, 12},
+    {ControlKind::kEdit, settings_ids::kDuration, "", kBorder | kTabStop, 70, 6, 24, 11},
+    {ControlKind::kCheckBox, settings_ids::kBeep, "", kTabStop, 70, 26, 8, 12},
+    {ControlKind::kPushButton, settings_ids::kSet, "Set", kDefault | kTabStop, 103, 5, 50, 14},
+    {ControlKind::kPushButton, settings_ids::kBack, "< Back", kTabStop, 103, 25, 50, 14},
+    {ControlKind::kCheckBox, settings_ids::kOnTop, "", kTabStop, 70, 45, 8, 12},
+    {ControlKind::kEdit, settings_ids::kTitleWhenOff, "", kBorder | kTabStop, 70, 65, 74, 12},
 };
 
 }  // namespace

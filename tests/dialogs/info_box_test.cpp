@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "resources/ids/main_ids.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QTest>
@@ -88,7 +90,7 @@ TEST(InfoBox, OtherTimersKeepTicking) {
         void Timer(int) override { ++ticks; }
     } poller(*resources::FindTemplate("MAIN"));
     poller.Create();
-    poller.SetTimer(69, 1);
+    poller.SetTimer(resources::main_ids::kPollTimer, 1);
     int ticks_at_open = -1;
     WhenOpen(kInfoBoxTemplate, [&](ui::Dialog*) { ticks_at_open = poller.ticks; });
     ShowInfoBox("Work", 100);
@@ -102,7 +104,7 @@ TEST(InfoBox, OtherWindowsTakeNoInputWhileItIsShown) {
         void DefaultChildNotify(int, int) override { ++clicks; }
     } main_window(*resources::FindTemplate("MAIN"));
     main_window.ShowWindow(ui::kSwShowNormal);
-    QWidget* maptool = main_window.ItemWidget(114);
+    QWidget* maptool = main_window.ItemWidget(resources::main_ids::kMapTool);
     QTest::mouseClick(maptool, Qt::LeftButton);
     ASSERT_EQ(main_window.clicks, 1);
     WhenOpen(kInfoBoxTemplate, [&](ui::Dialog*) {

@@ -9,6 +9,7 @@
 #include "platform/ui/icon_control.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/list_box.h"
+#include "resources/ids/main_ids.h"
 
 namespace zelta::resources {
 namespace {
@@ -60,15 +61,15 @@ TEST(Templates, KeyListIsSortedAndTextListIsNot) {
     // Rows of the two lists stay aligned only so.
     ui::Dialog dialog(Template("MAIN"));
     dialog.Create();
-    ASSERT_NE(dialog.List(103), nullptr);
-    ASSERT_NE(dialog.List(105), nullptr);
-    EXPECT_EQ(dialog.List(103)->Add("b"), 0);
-    EXPECT_EQ(dialog.List(103)->Add("a"), 0);
-    EXPECT_EQ(dialog.List(105)->Add("b"), 0);
-    EXPECT_EQ(dialog.List(105)->Add("a"), 1);
-    EXPECT_NE(dialog.Combo(206), nullptr);
-    EXPECT_NE(dialog.Check(201), nullptr);
-    EXPECT_NE(dialog.EditItem(204), nullptr);
+    ASSERT_NE(dialog.List(main_ids::kKeyList), nullptr);
+    ASSERT_NE(dialog.List(main_ids::kTextList), nullptr);
+    EXPECT_EQ(dialog.List(main_ids::kKeyList)->Add("b"), 0);
+    EXPECT_EQ(dialog.List(main_ids::kKeyList)->Add("a"), 0);
+    EXPECT_EQ(dialog.List(main_ids::kTextList)->Add("b"), 0);
+    EXPECT_EQ(dialog.List(main_ids::kTextList)->Add("a"), 1);
+    EXPECT_NE(dialog.Combo(main_ids::kCharacterPicker), nullptr);
+    EXPECT_NE(dialog.Check(main_ids::kShiftBox), nullptr);
+    EXPECT_NE(dialog.EditItem(main_ids::kKeyField), nullptr);
 }
 
 TEST(Icons, BothIconsAreDrawnAt32Pixels) {
