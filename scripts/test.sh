@@ -11,3 +11,9 @@ for preset in debug asan; do
     cmake --build --preset "$preset" -j "$jobs"
     ctest --preset "$preset" -j "$jobs"
 done
+
+# The Debian packages: built, checked by lintian, unpacked into an empty root
+# and their programs run there.
+echo "== package"
+bash scripts/package.sh >build/package.log 2>&1 || { tail -40 build/package.log; exit 1; }
+bash scripts/check-package.sh

@@ -13,9 +13,11 @@ Look3D::~Look3D() {
 
 bool Look3D::Load() {
     QString beside = QCoreApplication::applicationDirPath() + "/libzeltactl3d.so";
-    library_.setFileName(!module_.isEmpty()          ? module_
-                         : QFileInfo::exists(beside) ? beside
-                                                     : QStringLiteral("zeltactl3d"));
+    QString installed = QStringLiteral(ZELTA_MODULE_DIR "/libzeltactl3d.so");
+    library_.setFileName(!module_.isEmpty()             ? module_
+                         : QFileInfo::exists(beside)    ? beside
+                         : QFileInfo::exists(installed) ? installed
+                                                        : QStringLiteral("zeltactl3d"));
     if (!library_.load()) return false;
     register_ = reinterpret_cast<InstanceEntry>(library_.resolve("CTL3DREGISTER"));
     unregister_ = reinterpret_cast<InstanceEntry>(library_.resolve("CTL3DUNREGISTER"));
