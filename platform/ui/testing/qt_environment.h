@@ -3,7 +3,9 @@
 // Link one of the object libraries:
 //  - zelta_ui_test_offscreen: Qt's offscreen platform, no display needed;
 //  - zelta_ui_test_xvfb: a private Xvfb (VirtualDisplay) and the xcb
-//    platform, for real windows; tests skip when Xvfb cannot start.
+//    platform, for real windows; tests skip when Xvfb cannot start;
+//  - zelta_ui_test_wayland: a private headless weston and Qt's wayland
+//    platform; tests skip when weston cannot start.
 // Either also keeps LeakSanitizer quiet about the session bus library, which
 // keeps its connection for the life of the process.
 #pragma once

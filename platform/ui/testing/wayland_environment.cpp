@@ -1,0 +1,49 @@
+// The test program's QApplication as a native Wayland client of a private
+// headless compositor.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <memory>
+
+#include "platform/ui/fonts.h"
+#include "platform/ui/testing/headless_compositor.h"
+#include "platform/ui/testing/qt_environment.h"
+
+namespace zelta::ui::testing {
+std::string& MutableEnvironmentError();
+}
+
+namespace {
+
+class WaylandEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        compositor_ = std::make_unique<zelta::ui::testing::HeadlessCompositor>();
+        if (!compositor_->Running()) {
+            zelta::ui::testing::MutableEnvironmentError() = compositor_->Error();
+            return;
+        }
+        // No X server to fall back on: the test is about Wayland alone.
+        qunsetenv("DISPLAY");
+        qputenv("QT_QPA_PLATFORM", "wayland");
+        qputenv("WAYLAND_DISPLAY", QByteArray::fromStdString(compositor_->Socket()));
+        qputenv("XDG_SESSION_TYPE", "wayland");
+        static int argc = 1;
+        static char name[] = "zelta-test";
+        static char* argv[] = {name, nullptr};
+        application_ = std::make_unique<QApplication>(argc, argv);
+        zelta::ui::InstallFontSubstitutions();
+    }
+    void TearDown() override {
+        application_.reset();
+        compositor_.reset();
+    }
+
+  private:
+    std::unique_ptr<zelta::ui::testing::HeadlessCompositor> compositor_;
+    std::unique_ptr<QApplication> application_;
+};
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WaylandEnvironment);
+
+}  // namespace
