@@ -10,6 +10,7 @@
 #include "editor/app/look_3d.h"
 #include "editor/app/main_window.h"
 #include "editor/app/termination_signals.h"
+#include "editor/app/tray_indicator.h"
 #include "editor/config/schema.h"
 #include "editor/config/write_failure.h"
 #include "editor/dialogs/write_failure.h"
@@ -83,6 +84,7 @@ int RunMainWindow(ui::Application& application, const CommandLine& line, Look3D&
     instance.SetShowHandler([&window] { return window.ShowFromSecondStart(); });
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,
                      [&window] { window.EndDialog(0); });
+    TrayIndicator tray(window, QCoreApplication::applicationFilePath());
     window.ShowWindow(
         profile::GetPrivateProfileInt(config::kSectionSettings, config::kKeyShowWindow,
                                       config::kDefaultShowWindow, line.config_path.c_str()));

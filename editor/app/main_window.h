@@ -86,6 +86,13 @@ class MainWindow : public ui::Dialog {
     // returns "normal" when it now is, else what it is.
     QString ShowFromSecondStart();
 
+    // Tray indicator: makes a map current as the map list does, and tells
+    // whenever the title shows the current map anew.
+    void SelectMap(std::uint8_t index);
+  signals:
+    void CurrentMapShown();
+
+  public:
   protected:
     void SetupWindow() override;
     // The main window outlives Enter and Escape; only closing it ends it.

@@ -40,6 +40,14 @@ void MainWindow::Size(int size_type) {
     if (size_type == ui::kSizeRestored) RefreshView(ViewPart::kAll);
 }
 
+void MainWindow::SelectMap(std::uint8_t index) {
+    SwitchMap(index);
+    for (ViewPart part : {ViewPart::kTitle, ViewPart::kMapList, ViewPart::kSelectorLabel,
+                          ViewPart::kKeyLists, ViewPart::kCurrentKey}) {
+        RefreshView(part);
+    }
+}
+
 void MainWindow::SelectFromMapList(int code) {
     if (code != ui::kLbnSelChange) return;
     ui::ListBox* list = List(main_ids::kMapList);

@@ -53,6 +53,7 @@ void MainWindow::RefreshView(ViewPart part) {
 void MainWindow::RefreshTitle() {
     std::uint8_t selected = GETSELECTED();
     SetCaption(selected > 0 ? MAPBYINDEX(selected) : settings_.title_when_off);
+    emit CurrentMapShown();
 }
 
 void MainWindow::FillMapList(ui::ListBox& list, bool with_off) {
