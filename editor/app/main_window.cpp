@@ -47,6 +47,8 @@ MainWindow::MainWindow(std::string config_path, std::optional<std::string> start
       start_map_(std::move(start_map)),
       look_(look) {
     Route(main_ids::kMapList, [this](int code) { SelectFromMapList(code); });
+    // The map tool.
+    Route(main_ids::kMapTool, [this](int) { OpenMapTool(); });
 }
 
 MainWindow::~MainWindow() {

@@ -93,6 +93,9 @@ class MainWindow : public ui::Dialog {
     void CurrentMapShown();
 
   public:
+    // The map tool (button kMapTool): runs it modally, not topmost meanwhile.
+    void OpenMapTool();
+
   protected:
     void SetupWindow() override;
     // The main window outlives Enter and Escape; only closing it ends it.
