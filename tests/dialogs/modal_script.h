@@ -1,6 +1,6 @@
 // Drives a chain of modal dialogs: each step waits until its dialog is the
 // one in front (the active modal window), acts on it as the user would, and
-// hands on to the next step. The program's code runs its modal loops as in
+// hands on to the next step once the action has run. The program's code runs its modal loops as in
 // use; the script's timer is served inside them.
 //
 // If a step finds nothing to do for a long time (a dialog that never came),
@@ -24,8 +24,11 @@ namespace zelta::testing {
 
 class ModalScript {
   public:
-    // A step returns true once it has acted.
-    using Step = std::function<bool()>;
+    // ready() tells whether the step's dialog is there; act() then runs on
+    // its own, outside the script's timer, so that a modal loop it starts
+    // does not hold the script up.
+    using Ready = std::function<bool()>;
+    using Act = std::function<void()>;
 
     ModalScript() {
         timer_.setInterval(5);
@@ -33,8 +36,8 @@ class ModalScript {
         timer_.start();
     }
 
-    ModalScript& Then(std::string what, Step step) {
-        steps_.push_back({std::move(what), std::move(step)});
+    ModalScript& Then(std::string what, Ready ready, Act act) {
+        steps_.push_back({std::move(what), std::move(ready), std::move(act)});
         since_ = std::chrono::steady_clock::now();
         return *this;
     }
@@ -43,26 +46,32 @@ class ModalScript {
     // (once it is shown, for a box that leaves the keyboard where it is).
     ModalScript& On(const char* template_name, std::string what,
                     std::function<void(ui::Dialog&)> action, bool in_front = true) {
-        return Then(std::string(template_name) + ": " + what, [template_name, action, in_front] {
-            ui::Dialog* dialog = ui::FindDialog(template_name);
-            if (dialog == nullptr || (in_front && !InFront(dialog))) return false;
-            action(*dialog);
-            return true;
-        });
+        return Then(
+            std::string(template_name) + ": " + what,
+            [template_name, in_front] {
+                ui::Dialog* dialog = ui::FindDialog(template_name);
+                return dialog != nullptr && (!in_front || InFront(dialog));
+            },
+            [template_name, action] {
+                if (ui::Dialog* dialog = ui::FindDialog(template_name)) action(*dialog);
+            });
     }
 
     // Acts on the open file dialog once it is in front.
     ModalScript& OnFileDialog(std::string what, std::function<void(QFileDialog&)> action) {
-        return Then("file dialog: " + what, [action] {
-            QFileDialog* dialog = OpenFileDialog();
-            if (dialog == nullptr || !InFront(dialog)) return false;
-            action(*dialog);
-            return true;
-        });
+        return Then(
+            "file dialog: " + what,
+            [] {
+                QFileDialog* dialog = OpenFileDialog();
+                return dialog != nullptr && InFront(dialog);
+            },
+            [action] {
+                if (QFileDialog* dialog = OpenFileDialog()) action(*dialog);
+            });
     }
 
-    bool Done() const { return steps_.empty(); }
-    // The steps that never ran, the stuck one first; empty when all ran.
+    bool Done() const { return steps_.empty() && !acting_; }
+    // The step that got stuck and those after it; empty when all ran.
     std::string Left() const {
         std::string left = stuck_;
         for (const auto& step : steps_) left += (left.empty() ? "" : "; ") + step.what;
@@ -85,7 +94,8 @@ class ModalScript {
   private:
     struct Named {
         std::string what;
-        Step step;
+        Ready ready;
+        Act act;
     };
 
     void Tick() {
@@ -95,9 +105,17 @@ class ModalScript {
             }
             return;
         }
-        if (steps_.empty()) return;
-        if (steps_.front().step()) {
+        // The last action has not run yet, or has not come back: it may
+        // still be closing the dialog that the next step would find.
+        if (steps_.empty() || acting_) return;
+        if (steps_.front().ready()) {
+            Act act = std::move(steps_.front().act);
             steps_.pop_front();
+            acting_ = true;
+            QTimer::singleShot(0, [this, act] {
+                acting_ = false;
+                act();
+            });
             since_ = std::chrono::steady_clock::now();
             return;
         }
@@ -105,13 +123,13 @@ class ModalScript {
         // Stuck: give up the rest, and from now on close every modal window
         // that comes to the front.
         stuck_ = "stuck at " + steps_.front().what;
-        steps_.clear();
         unblocking_ = true;
     }
 
     QTimer timer_;
     std::deque<Named> steps_;
     std::string stuck_;
+    bool acting_ = false;
     bool unblocking_ = false;
     std::chrono::steady_clock::time_point since_ = std::chrono::steady_clock::now();
 };
