@@ -20,6 +20,7 @@
 #include "platform/profile/profile.h"
 #include "platform/ui/ansi_text.h"
 #include "platform/ui/list_box.h"
+#include "platform/ui/window_ops.h"
 #include "resources/ids/maptool_ids.h"
 #include "resources/templates.h"
 #include "zeltalib.h"
@@ -167,12 +168,19 @@ MapTool::MapTool(MainWindow& owner)
     : ui::Dialog(resources::Template("MAPTOOL"), &owner),
       owner_(owner),
       config_(owner.ConfigPath().c_str()) {
-    Route(maptool_ids::kNewMap, [this](int) { NewMap(); });
-    Route(maptool_ids::kRemove, [this](int) { Remove(); });
-    Route(maptool_ids::kImport, [this](int) { Import(); });
-    Route(maptool_ids::kExport, [this](int) { Export(); });
-    Route(maptool_ids::kRename, [this](int) { Rename(); });
-    Route(maptool_ids::kCopy, [this](int) { Copy(); });
+    Route(maptool_ids::kNewMap, [this](int) { RunCommand(&MapTool::NewMap); });
+    Route(maptool_ids::kRemove, [this](int) { RunCommand(&MapTool::Remove); });
+    Route(maptool_ids::kImport, [this](int) { RunCommand(&MapTool::Import); });
+    Route(maptool_ids::kExport, [this](int) { RunCommand(&MapTool::Export); });
+    Route(maptool_ids::kRename, [this](int) { RunCommand(&MapTool::Rename); });
+    Route(maptool_ids::kCopy, [this](int) { RunCommand(&MapTool::Copy); });
+}
+
+// The file dialogs have no owner, and without a window manager nobody hands
+// the keyboard back when a prompt closes: the tool takes it back itself.
+void MapTool::RunCommand(void (MapTool::*command)()) {
+    (this->*command)();
+    if (isVisible() && !isActiveWindow()) ui::SetActiveWindow(this);
 }
 
 void MapTool::SetupWindow() {
@@ -312,6 +320,8 @@ void MainWindow::OpenMapTool() {
     }
     SetDialogOpen(false);
     SetTopmost(Settings().on_top == 1);
+    // Without a window manager nobody hands the keyboard back.
+    if (isVisible() && !Minimized() && !isActiveWindow()) ui::SetActiveWindow(this);
 }
 
 }  // namespace zelta::app

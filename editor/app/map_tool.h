@@ -30,6 +30,8 @@ class MapTool : public ui::Dialog {
     void SetupWindow() override;
 
   private:
+    // Runs a command, then gives the tool the keyboard again.
+    void RunCommand(void (MapTool::*command)());
     void NewMap();
     void Remove();
     void Import();
