@@ -389,6 +389,55 @@ TEST_F(MapToolTest, WriteFailuresAreToldAndLoseNothing) {
     }
 }
 
+// A dead-key map's name has 16 characters: Remove and Rename take it whole
+// (a name cut to 15 would name another section).
+TEST_F(MapToolTest, SixteenCharacterNamesAreTakenWhole) {
+    constexpr const char* kLong = "+abcdefghijklmno";
+    const std::string config = std::string("[MAPS]\nWork=\n") + kLong + "=\n+abcdefghijklmn=\n" +
+                               "[Selectors]\n62_N=" + kLong + "\n[" + kLong + "]\n30_N=x\n" +
+                               "[+abcdefghijklmn]\n31_N=y\n";
+    Open(config.c_str());
+    std::string prompt;
+    Select(kLong);
+    Press(maptool_ids::kRename);
+    TypeName("Accents", &prompt);
+    Back();
+    RunMapTool();
+    EXPECT_EQ(prompt, std::string("Specify a new name for ") + kLong + "!");
+    EXPECT_EQ(Keys(file_, "MAPS"), (Names{"Work", "+abcdefghijklmn", "Accents"}));
+    EXPECT_EQ(Keys(file_, "Accents"), Names{"30_N"});
+    EXPECT_EQ(Value(file_, "Selectors", "62_N"), "Accents");
+    EXPECT_EQ(Keys(file_, "+abcdefghijklmn"), Names{"31_N"}) << "the 15-character one stays";
+
+    Select("Accents");
+    Press(maptool_ids::kRemove);
+    AnswerBox(1);
+    Select("+abcdefghijklmn");
+    Press(maptool_ids::kCopy);
+    TypeName("Copied");
+    Back();
+    RunMapTool();
+    EXPECT_EQ(Keys(file_, "MAPS"), (Names{"Work", "+abcdefghijklmn", "Copied"}));
+    EXPECT_TRUE(Keys(file_, "Selectors").empty());
+    EXPECT_EQ(Keys(file_, "Copied"), Names{"31_N"});
+}
+
+// Exported into the configuration file itself, the map is one of its maps.
+TEST_F(MapToolTest, ExportIntoTheConfigurationItselfReloads) {
+    Open(kConfig);
+    Select("Work");
+    Press(maptool_ids::kExport);
+    ChooseFile(file_, "Save");
+    TypeName("Shadow");
+    Back();
+    RunMapTool();
+    EXPECT_EQ(Keys(file_, "Shadow"), (Names{"30_N", "31_S"}));
+    EXPECT_EQ(Keys(file_, "Work"), (Names{"30_N", "Selector", "31_S"}));
+    EXPECT_NE(INDEXBYMAP("Shadow"), 0);
+    EXPECT_EQ(MapList().back(), "+acute");
+    EXPECT_EQ(MapList()[4], "Shadow");
+}
+
 // The disk fills up after the new name's MAPS entry: the copy's key lines do
 // not arrive, while deleting the old map would still work. The old map must
 // stay, and the user must hear of it.

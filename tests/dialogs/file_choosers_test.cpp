@@ -34,6 +34,8 @@ class FileChoosersTest : public ::testing::Test {
         QStringList filters;
         QString shown_type;
         QString proposed;
+        bool owned = true;
+        bool application_modal = false;
     };
 
     // Records what the dialog shows, types name into it and presses button.
@@ -41,6 +43,8 @@ class FileChoosersTest : public ::testing::Test {
         script.OnFileDialog("type " + name.toStdString(), [&seen, name,
                                                            button](QFileDialog& dialog) {
             seen.filters = dialog.nameFilters();
+            seen.owned = dialog.parentWidget() != nullptr;
+            seen.application_modal = dialog.windowModality() == Qt::ApplicationModal;
             seen.shown_type = testing::ShownFileType(dialog);
             if (auto* field = testing::FindNamed(&dialog, QAccessible::EditableText, "File name"))
                 seen.proposed = field->text(QAccessible::Value);
@@ -71,6 +75,8 @@ TEST_F(FileChoosersTest, OpenOffersTheFilterAndGivesTheWholePath) {
         EXPECT_EQ(seen.filters, QStringList{c.qt_filter}) << c.filter;
         EXPECT_EQ(seen.shown_type, c.shown) << c.filter;
         EXPECT_EQ(seen.proposed, "") << "no name is proposed";
+        EXPECT_FALSE(seen.owned) << "a window of its own";
+        EXPECT_TRUE(seen.application_modal) << "no command of the editor can start meanwhile";
         EXPECT_EQ(chosen.path, folder_ / "maps.key");
         EXPECT_EQ(chosen.Name(), "maps.key");
     }
