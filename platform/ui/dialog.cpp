@@ -47,6 +47,9 @@ Dialog::Dialog(const DialogTemplate& dialog_template, QWidget* owner)
 
 Dialog::~Dialog() {
     UnregisterWindow(id_);
+    // The controls outlive this body (Qt deletes them later) and may still
+    // notify, a focused one losing its focus; nothing is here to hear it.
+    for (Control* control : controls_) control->SetNotifier(nullptr);
 }
 
 void Dialog::Create() {

@@ -328,7 +328,9 @@ TEST_F(MapToolTest, BadExchangeFilesAreToldAndChangeNothing) {
         RunMapTool();
         EXPECT_NE(text.find(c.says), std::string::npos) << c.file << ": " << text;
         EXPECT_EQ(ReadFile(file_), before) << c.file;
-        if (std::string(c.file) != "pipe.key") EXPECT_EQ(ReadFile(folder_ / c.file), file_before);
+        if (std::string(c.file) != "pipe.key") {
+            EXPECT_EQ(ReadFile(folder_ / c.file), file_before);
+        }
     }
 }
 

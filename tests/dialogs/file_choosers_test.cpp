@@ -48,7 +48,9 @@ class FileChoosersTest : public ::testing::Test {
             seen.shown_type = testing::ShownFileType(dialog);
             if (auto* field = testing::FindNamed(&dialog, QAccessible::EditableText, "File name"))
                 seen.proposed = field->text(QAccessible::Value);
-            if (!name.isEmpty()) EXPECT_TRUE(testing::EnterFileName(dialog, name));
+            if (!name.isEmpty()) {
+                EXPECT_TRUE(testing::EnterFileName(dialog, name));
+            }
             EXPECT_TRUE(testing::PressFileDialogButton(dialog, button));
         });
     }

@@ -27,6 +27,24 @@ constexpr DialogTemplate kTemplate = {
     {},
 };
 
+constexpr ControlTemplate kEditControls[] = {
+    {ControlKind::kEdit, 102, "", style::kBorder | style::kTabStop, 5, 5, 60, 12},
+};
+
+constexpr DialogTemplate kEditTemplate = {
+    "EDITWINDOW",
+    nullptr,
+    "Edit window",
+    window_style::kPopup | window_style::kCaption | window_style::kSysMenu,
+    20,
+    20,
+    100,
+    60,
+    "MS Sans Serif",
+    8,
+    kEditControls,
+};
+
 class Activations : public Dialog {
   public:
     Activations() : Dialog(kTemplate) {}
@@ -89,6 +107,31 @@ TEST_F(DialogWindow, TopmostNeitherMovesNorActivates) {
         EXPECT_EQ(ActiveWindow(), &other_);
         EXPECT_TRUE(dialog.states.empty());
     }
+}
+
+// The focused edit loses the focus while the dialog goes away; its
+// notification must not reach the dialog, which is no longer there.
+TEST_F(DialogWindow, ControlsNotifyNothingWhileTheDialogIsDestroyed) {
+    static bool gone = false;
+    static int late = 0;
+    class Focused : public Dialog {
+      public:
+        Focused() : Dialog(kEditTemplate) {
+            Route(102, [](int) {
+                if (gone) ++late;
+            });
+        }
+        ~Focused() override { gone = true; }
+    };
+    {
+        Focused dialog;
+        dialog.Create();
+        dialog.ShowWindow(kSwShowNormal);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        dialog.FocusItem(102);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.ItemWidget(102)->hasFocus(); }));
+    }
+    EXPECT_EQ(late, 0);
 }
 
 }  // namespace
