@@ -3,6 +3,7 @@
 #include <QFile>
 #include <string_view>
 
+#include "common/texts.h"
 #include "editor/app/main_window.h"
 #include "editor/app/name_prompts.h"
 #include "editor/app/switch_map.h"
@@ -299,7 +300,18 @@ void MapTool::Rename() {
     RepointSelectors(INDEXBYMAP(picked_name_.c_str()), answer_, config_);
     Write(picked_name_.c_str(), nullptr, nullptr, config_);
     Write(config::kSectionMaps, picked_name_.c_str(), nullptr, config_);
-    ReloadAndRefresh();
+    // The renamed map moves to the end of the map order, so the maps after
+    // its old place move up: the current map is kept by its name, not by a
+    // number that now names another map.
+    std::uint8_t current = GETSELECTED();
+    std::string current_name = current == 0 ? std::string() : MAPBYINDEX(current);
+    if (current != 0 && EqualNames(current_name.c_str(), picked_name_.c_str())) {
+        current_name = answer_;
+    }
+    LOADMAPS();
+    if (current != 0) SwitchMap(INDEXBYMAP(current_name.c_str()));
+    RefillList();
+    owner_.RefreshView(ViewPart::kAll);
 }
 
 void MapTool::Copy() {

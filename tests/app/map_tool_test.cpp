@@ -176,6 +176,28 @@ TEST_F(MapToolTest, RenameTakesTheHotkeyAlong) {
     EXPECT_EQ(MapList(), (Names{"<off>", "Play", "Empty", "Job", "+acute"}));
 }
 
+// The renamed map goes to the end of the map order; the current map stays
+// the one it was, whether it is the renamed map or one after it.
+TEST_F(MapToolTest, RenameKeepsTheCurrentMap) {
+    struct Case {
+        const char* current;
+        const char* renamed;
+        const char* current_after;
+    } cases[] = {{"Work", "Work", "Job"}, {"Play", "Work", "Play"}, {"Work", "Empty", "Work"}};
+    for (const Case& c : cases) {
+        Open(kConfig, c.current);
+        Select(c.renamed);
+        Press(maptool_ids::kRename);
+        TypeName("Job");
+        Back();
+        RunMapTool();
+        EXPECT_STREQ(MAPBYINDEX(GETSELECTED()), c.current_after) << c.renamed;
+        EXPECT_EQ(window_->Caption(), c.current_after) << c.renamed;
+        EXPECT_EQ(SelectedMap(), c.current_after) << c.renamed;
+        window_.reset();
+    }
+}
+
 TEST_F(MapToolTest, RenamedEmptyMapKeepsExisting) {
     Open(kConfig);
     Select("Empty");
