@@ -41,7 +41,7 @@ constexpr const char* kOkButton = "OK";
 constexpr const char* kMapExists = "That map exists!";
 constexpr unsigned kMapExistsMilliseconds = 1000;
 // Bounds the clean-up of Selectors entries, should a delete not take.
-constexpr int kMostSelectors = 808 / 2;
+constexpr int kMostSelectors = config::kSelectorKeysCapacity / 2;
 
 // A file's name as the editor's widgets show it (they speak Windows-1252).
 std::string Shown(std::string_view name) {
@@ -60,9 +60,9 @@ bool RefuseName(const std::string& name) {
         config::IsReservedSectionName(name.c_str())
             ? "\r\n\"" + name + "\" is a section of the configuration file, not a map.\r\n\r\n" +
                   "Please give another name."
-            : "\r\n\"" + name + "\" cannot be a map name.\r\n\r\n" +
-                  "Use 1 to 15 characters, no [ ] = or control characters, no space at either "
-                  "end, no ; or # in front.";
+            : "\"" + name + "\" cannot be a map name.\r\n" +
+                  "Use up to 15 characters; no [ ] = or control characters, no spaces at the "
+                  "ends, no ; or # in front.";
     ShowMessageBox(kCaption, message.c_str(), kOkButton);
     return true;
 }
