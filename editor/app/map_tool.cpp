@@ -100,6 +100,17 @@ bool RefuseFile(const ExchangeFileCheck& check, const ChosenFile& file, bool exp
     return true;
 }
 
+// A map without any key line copies nothing: says so before the user names
+// anything. False when the map has keys.
+bool RefuseEmptyMap(const char* file, const std::string& map, const char* what) {
+    if (!config::ReadKeyNames(file, map.c_str(), config::kSectionKeysCapacity).empty()) {
+        return false;
+    }
+    std::string message = "\r\n" + map + " holds no keys: there is nothing to " + what + ".";
+    ShowMessageBox(kCaption, message.c_str(), kOkButton);
+    return true;
+}
+
 // Counts the write failures that the configuration operations tell of,
 // passing each on to the notice the program installed.
 class WriteFailureWatch {
@@ -264,6 +275,7 @@ void MapTool::Import() {
         config::ReadKeyNames(file.path.c_str(), config::kSectionMaps, config::kMapListCapacity);
     if (!AskFromList(names)) return;
     picked_name_ = answer_;
+    if (RefuseEmptyMap(file.path.c_str(), picked_name_, "import")) return;
     prompt_ = "Specify a name for the imported map";
     if (!AskNewName()) return;
     config::CopyMapSection(file.path.c_str(), picked_name_.c_str(), config_, answer_.c_str());
@@ -272,6 +284,7 @@ void MapTool::Import() {
 
 void MapTool::Export() {
     if (!SelectedName(picked_name_)) return;
+    if (RefuseEmptyMap(config_, picked_name_, "export")) return;
     ChosenFile file = ChooseSaveFile(kExportName, kMapFilter);
     if (file.empty()) return;
     if (RefuseFile(config::CheckExportFile(file.path.c_str()), file, true)) return;

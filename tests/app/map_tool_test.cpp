@@ -314,6 +314,31 @@ TEST_F(MapToolTest, ExportReplacesTheSectionInAnExistingFile) {
     EXPECT_EQ(ReadFile(file_), before) << "the configuration stays as it was";
 }
 
+// A map without keys copies nothing; the user hears so before naming a file
+// or a map.
+TEST_F(MapToolTest, MapsWithoutKeysAreNeitherExportedNorImported) {
+    Open(kConfig);
+    const std::string before = ReadFile(file_);
+    std::string exchange = folder_ / "shared.key";
+    const std::string exchange_text = "[MAPS]\nHollow=\nFull=\n[Full]\n30_N=x\n";
+    zelta::testing::WriteFile(exchange, exchange_text);
+    std::string exported;
+    std::string imported;
+    Select("Empty");
+    Press(maptool_ids::kExport);
+    AnswerBox(1, &exported);
+    Press(maptool_ids::kImport);
+    ChooseFile(exchange, "Open");
+    PickFromList("Hollow");
+    AnswerBox(1, &imported);
+    Back();
+    RunMapTool();
+    EXPECT_EQ(exported, "\r\nEmpty holds no keys: there is nothing to export.");
+    EXPECT_EQ(imported, "\r\nHollow holds no keys: there is nothing to import.");
+    EXPECT_EQ(ReadFile(file_), before);
+    EXPECT_EQ(ReadFile(exchange), exchange_text);
+}
+
 // Files that are no map exchange files are named and left alone, and so is
 // the configuration.
 TEST_F(MapToolTest, BadExchangeFilesAreToldAndChangeNothing) {
