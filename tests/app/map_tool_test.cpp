@@ -413,6 +413,14 @@ TEST_F(MapToolTest, WriteFailuresAreToldAndLoseNothing) {
              Press(maptool_ids::kCopy);
              TypeName("Job");
          }},
+        {"Import",
+         [this] {
+             zelta::testing::WriteFile(folder_ / "shared.key", "[MAPS]\nAlpha=\n[Alpha]\n40_N=a\n");
+             Press(maptool_ids::kImport);
+             ChooseFile(folder_ / "shared.key", "Open");
+             PickFromList("Alpha");
+             TypeName("Job");
+         }},
     };
     for (const Case& c : cases) {
         Open(kConfig);
