@@ -198,6 +198,26 @@ TEST_F(MapToolTest, RenameKeepsTheCurrentMap) {
     }
 }
 
+// A hand-edited file may give a map two hotkeys: both follow a rename, and
+// both go with the map, so that neither revives with a later map of the name.
+TEST_F(MapToolTest, EveryHotkeyOfAMapFollowsIt) {
+    Open("[MAPS]\nWork=\nPlay=\n[Selectors]\n59_N=Work\n60_N=Play\n61_N=wORK\n[Work]\n30_N=a\n");
+    Select("Work");
+    Press(maptool_ids::kRename);
+    TypeName("Job");
+    Back();
+    RunMapTool();
+    EXPECT_EQ(Value(file_, "Selectors", "59_N"), "Job");
+    EXPECT_EQ(Value(file_, "Selectors", "61_N"), "Job");
+    EXPECT_EQ(Value(file_, "Selectors", "60_N"), "Play");
+    Select("Job");
+    Press(maptool_ids::kRemove);
+    AnswerBox(1);
+    Back();
+    RunMapTool();
+    EXPECT_EQ(Keys(file_, "Selectors"), Names{"60_N"});
+}
+
 TEST_F(MapToolTest, RenamedEmptyMapKeepsExisting) {
     Open(kConfig);
     Select("Empty");
