@@ -3,8 +3,9 @@
 // dialog), Qt's own otherwise. With ZELTA_FILE_DIALOG=qt in the environment
 // Qt's own widget dialog is always used (tests drive it so).
 //
-// The dialogs have no owner window and open in the current folder. Paths are
-// carried whole, however long: a cut path would name another file.
+// The dialogs have no owner window, are modal for the whole program (no
+// command of the editor can start meanwhile) and open in the current folder.
+// Paths are carried whole, however long: a cut path would name another file.
 //
 // Thread safety: GUI thread only.
 #pragma once
@@ -34,10 +35,9 @@ inline constexpr char kFileDialogEnvironment[] = "ZELTA_FILE_DIALOG";
 ChosenFile ChooseOpenFile(const char* filter);
 
 // Lets the user name a file to write, proposing proposed_name (a name in the
-// current folder, or a path). The folder must exist; an existing file is
-// accepted without a question; a name typed without an extension gets the
-// filter's default extension (DefaultExtension). An empty filter offers no
-// file types (every name shows).
+// current folder, or a path). An existing file is accepted without a question;
+// a name typed without an extension gets the filter's default extension
+// (DefaultExtension). An empty filter offers no file types (every name shows).
 ChosenFile ChooseSaveFile(const char* proposed_name, const char* filter);
 
 }  // namespace zelta
