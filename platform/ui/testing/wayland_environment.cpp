@@ -28,6 +28,11 @@ class WaylandEnvironment : public ::testing::Environment {
         qputenv("QT_QPA_PLATFORM", "wayland");
         qputenv("WAYLAND_DISPLAY", QByteArray::fromStdString(compositor_->Socket()));
         qputenv("XDG_SESSION_TYPE", "wayland");
+        // The editor's widgets draw through shared memory; the hardware
+        // integration (Qt warns that "none" is none) would only load the GL
+        // driver, whose leaks at unload the leak checker cannot tell from the
+        // program's own.
+        qputenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none");
         static int argc = 1;
         static char name[] = "zelta-test";
         static char* argv[] = {name, nullptr};
