@@ -73,6 +73,8 @@ HelpViewer::HelpViewer(const QString& index_file, QWidget* parent)
     FillContents();
     MarkContentsEntry(index_);
     resize(820, 640);
+    // The keyboard starts on the page: Tab walks its links.
+    browser_->setFocus();
 }
 
 void HelpViewer::BuildToolBar() {
