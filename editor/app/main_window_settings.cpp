@@ -30,9 +30,8 @@ constexpr const char* kShowWindowHidden = "0";
 
 constexpr const char* kAboutCaption = "Mirla 2.1 for Linux";
 constexpr const char* kAboutMessage =
-    "\r\nMirla 2.1, the keyboard remapper,\r\nfirst made for Windows 3.x/95,\r\nnow for "
-    "Linux.\r\n\r\n"
-    "Free software under the MIT License.";
+    "Mirla, the keyboard remapper,\r\nfirst made for Windows 3.x/95,\r\nnow for Linux.\r\n"
+    "Mirla is free software under\r\nthe MIT License.";
 constexpr const char* kAboutButton = "OK";
 
 constexpr const char* kNoManualCaption = "Help";
