@@ -47,6 +47,9 @@ Dialog::Dialog(const DialogTemplate& dialog_template, QWidget* owner)
 
 Dialog::~Dialog() {
     UnregisterWindow(id_);
+    // The controls outlive this object's own part (Qt deletes children
+    // later); a focus change then must not reach a dialog that is gone.
+    for (Control* control : controls_) control->SetNotifier(nullptr);
 }
 
 void Dialog::Create() {

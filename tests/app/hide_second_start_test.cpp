@@ -88,6 +88,9 @@ class HideSecondStartTest : public ::testing::Test {
         std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all);
         WriteFile(config_, "[MAPS]\nWork=\n[ZELTA]\nShowWindow=1\nTitleWhenOff=Idle\n");
         XSetErrorHandler(IgnoreXErrors);
+        // On the xcb platform Qt opens the session bus, whose library keeps
+        // its connection data to the end (as for the test programs).
+        WriteFile(suppressions_, "leak:libdbus-1.so\n");
         keyboard_ = std::make_unique<e2e::PhysicalKeyboard>(server_.display());
         ASSERT_TRUE(keyboard_->ready());
     }
@@ -97,7 +100,8 @@ class HideSecondStartTest : public ::testing::Test {
             Program(), std::vector<std::string>{"--keyboard", "sim", "--ini", config_},
             std::vector<std::string>{"QT_QPA_PLATFORM", "WAYLAND_DISPLAY",
                                      "DISPLAY=" + server_.display(), "XDG_RUNTIME_DIR=" + runtime_,
-                                     "XDG_CONFIG_HOME=" + folder_ / "config"},
+                                     "XDG_CONFIG_HOME=" + folder_ / "config",
+                                     "LSAN_OPTIONS=suppressions=" + suppressions_},
             folder_ / name);
     }
     Display* display() { return keyboard_->display(); }
@@ -106,6 +110,7 @@ class HideSecondStartTest : public ::testing::Test {
     ScratchFolder folder_;
     std::string runtime_ = folder_ / "runtime";
     std::string config_ = folder_ / "zelta.ini";
+    std::string suppressions_ = folder_ / "lsan.supp";
     std::unique_ptr<e2e::PhysicalKeyboard> keyboard_;
 };
 
