@@ -31,6 +31,8 @@ expected=(
     usr/share/man/man5/zelta.ini.5.gz
     usr/share/doc/mirla/copyright
     usr/share/doc/mirla/examples/zelta.ini
+    usr/share/doc/mirla/manual/index.md
+    usr/share/doc/mirla/manual/images/main-window.png
 )
 failed=0
 for path in "${expected[@]}"; do

@@ -9,6 +9,7 @@
 #include "editor/app/version.h"
 #include "editor/config/upgrade_legacy_layout.h"
 #include "editor/dialogs/message_box.h"
+#include "platform/help/help_viewer.h"
 #include "platform/ui/combo_box.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/list_box.h"
@@ -49,10 +50,17 @@ MainWindow::MainWindow(std::string config_path, std::optional<std::string> start
     Route(main_ids::kMapList, [this](int code) { SelectFromMapList(code); });
     // The map tool.
     Route(main_ids::kMapTool, [this](int) { OpenMapTool(); });
+    // Settings, Font, Hide, Help and About, on any notification.
+    Route(main_ids::kSettings, [this](int) { OpenSettings(); });
+    Route(main_ids::kFont, [this](int) { ChooseDisplayFont(); });
+    Route(main_ids::kHide, [this](int) { HideEditor(); });
+    Route(main_ids::kHelp, [this](int) { ShowHelp(); });
+    Route(main_ids::kAbout, [this](int) { ShowAbout(); });
 }
 
 MainWindow::~MainWindow() {
-    // Fonts and the help viewer need no release here; the hook does.
+    // Fonts need no release here; the help viewer and the hook do.
+    help::QuitHelp();
     if (installed_) UNINSTALL();
     library_window_.reset();
 }

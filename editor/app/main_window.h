@@ -121,6 +121,13 @@ class MainWindow : public ui::Dialog {
     void RefreshKeyLists();
     void FillKeyLists(const char* section, bool selectors);
 
+    // Settings, Font, Hide, Help and About (main_window_settings.cpp).
+    void OpenSettings();
+    void ChooseDisplayFont();
+    void HideEditor();
+    void ShowHelp();
+    void ShowAbout();
+
     std::string config_path_;
     std::optional<std::string> start_map_;
     Look3D& look_;

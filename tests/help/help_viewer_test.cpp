@@ -1,0 +1,173 @@
+// The help viewer as a real window on a private X server, driven by keys
+// pressed on the server's own keyboard: links, back and forward, contents
+// and find.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QStatusBar>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <QToolButton>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/help/help_viewer.h"
+#include "platform/ui/testing/qt_environment.h"
+#include "platform/ui/window_ops.h"
+#include "tests/support/accessible.h"
+#include "tests/support/scratch_folder.h"
+// Xlib last: its macros clash with Qt's names.
+#include "tests/e2e_x11/physical_keyboard.h"
+
+namespace zelta::help {
+namespace {
+
+using zelta::testing::ServeUntil;
+using zelta::testing::WriteFile;
+
+// evdev codes of the keys pressed.
+constexpr unsigned kTab = 15, kEnter = 28, kLeftCtrl = 29, kLeftShift = 42, kLeftAlt = 56, kF = 33,
+                   kLeft = 105, kRight = 106, kDown = 108, kF3 = 61;
+constexpr unsigned kLetters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                   49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+
+std::string FileName(const QUrl& url) {
+    return url.fileName().toStdString();
+}
+
+class HelpViewerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!ui::testing::EnvironmentError().empty()) {
+            GTEST_SKIP() << ui::testing::EnvironmentError();
+        }
+        WriteFile(folder_ / "index.md",
+                  "# Fixture Manual\n\nRead [First page](first.md) or [Second page](second.md), "
+                  "or the [first page again](first.md).\n");
+        WriteFile(folder_ / "first.md",
+                  "# First page\n\nA needle here, and [the second page](second.md).\n\n"
+                  "Another needle.\n");
+        WriteFile(folder_ / "second.md", "# Second page\n\nBack to [the first page](first.md).\n");
+        keyboard_ = std::make_unique<e2e::PhysicalKeyboard>(std::getenv("DISPLAY"));
+        ASSERT_TRUE(keyboard_->ready());
+        viewer_ = ShowHelpIndex(QString::fromStdString(folder_ / "index.md"));
+        ASSERT_NE(viewer_, nullptr);
+        ASSERT_TRUE(ServeUntil([&] { return viewer_->isActiveWindow(); }));
+    }
+    void TearDown() override {
+        keyboard_.reset();
+        QuitHelp();
+    }
+
+    std::string Page() { return FileName(viewer_->Page()); }
+    // Taps a key, with modifiers held, and serves events until check() holds.
+    template <typename Check>
+    bool Keys(std::vector<unsigned> held, unsigned key, Check check) {
+        for (unsigned modifier : held) keyboard_->Press(modifier);
+        keyboard_->Tap(key);
+        for (auto it = held.rbegin(); it != held.rend(); ++it) keyboard_->Release(*it);
+        return ServeUntil(check);
+    }
+    void Type(const std::string& word) {
+        for (char c : word) keyboard_->Tap(kLetters[c - 'a']);
+        ServeUntil([&] { return viewer_->FindField()->text() == QString::fromStdString(word); });
+    }
+    QToolButton* ToolButton(const QString& text) {
+        for (QToolButton* button : viewer_->findChildren<QToolButton*>()) {
+            if (button->defaultAction() != nullptr && button->defaultAction()->text() == text)
+                return button;
+        }
+        return nullptr;
+    }
+    QString StatusText() { return viewer_->findChild<QStatusBar*>()->findChild<QLabel*>()->text(); }
+
+    zelta::testing::ScratchFolder folder_;
+    std::unique_ptr<e2e::PhysicalKeyboard> keyboard_;
+    HelpViewer* viewer_ = nullptr;
+};
+
+TEST_F(HelpViewerTest, OpensAtTheIndexWithTheContentsOfItsLinks) {
+    EXPECT_EQ(Page(), "index.md");
+    EXPECT_TRUE(viewer_->Browser()->toPlainText().contains("Fixture Manual"));
+    QListWidget* contents = viewer_->Contents();
+    std::vector<std::string> titles;
+    for (int i = 0; i < contents->count(); ++i) {
+        titles.push_back(contents->item(i)->text().toStdString());
+    }
+    // Each page once, in the order of the index's links.
+    EXPECT_EQ(titles, (std::vector<std::string>{"Fixture Manual", "First page", "Second page"}));
+    EXPECT_EQ(contents->currentRow(), 0);
+    EXPECT_FALSE(ToolButton("Back")->isEnabled());
+    EXPECT_EQ(viewer_->Browser()->hasFocus(), true) << "the keyboard starts on the page";
+}
+
+TEST_F(HelpViewerTest, FollowsLinksByKeyboardAndGoesBackAndForward) {
+    // Tab leads to the first link of the page, Enter follows it.
+    ASSERT_TRUE(Keys({}, kTab, [&] { return viewer_->Browser()->textCursor().hasSelection(); }));
+    ASSERT_TRUE(Keys({}, kEnter, [&] { return Page() == "first.md"; }));
+    EXPECT_EQ(viewer_->Contents()->currentRow(), 1);
+    ASSERT_TRUE(Keys({}, kTab, [&] { return viewer_->Browser()->textCursor().hasSelection(); }));
+    ASSERT_TRUE(Keys({}, kEnter, [&] { return Page() == "second.md"; }));
+
+    ASSERT_TRUE(Keys({kLeftAlt}, kLeft, [&] { return Page() == "first.md"; }));
+    ASSERT_TRUE(Keys({kLeftAlt}, kLeft, [&] { return Page() == "index.md"; }));
+    EXPECT_FALSE(ToolButton("Back")->isEnabled());
+    ASSERT_TRUE(Keys({kLeftAlt}, kRight, [&] { return Page() == "first.md"; }));
+    // The same with the toolbar's buttons, as a screen reader presses them.
+    ASSERT_TRUE(zelta::testing::PressAndServe(ToolButton("Forward")));
+    EXPECT_EQ(Page(), "second.md");
+    ASSERT_TRUE(zelta::testing::PressAndServe(ToolButton("Back")));
+    EXPECT_EQ(Page(), "first.md");
+    ASSERT_TRUE(zelta::testing::PressAndServe(ToolButton("Contents")));
+    EXPECT_EQ(Page(), "index.md");
+}
+
+TEST_F(HelpViewerTest, ContentsEntryOpensItsPage) {
+    viewer_->Contents()->setFocus();
+    ASSERT_TRUE(ServeUntil([&] { return viewer_->Contents()->hasFocus(); }));
+    ASSERT_TRUE(Keys({}, kDown, [&] { return viewer_->Contents()->currentRow() == 1; }));
+    ASSERT_TRUE(Keys({}, kDown, [&] { return viewer_->Contents()->currentRow() == 2; }));
+    ASSERT_TRUE(Keys({}, kEnter, [&] { return Page() == "second.md"; }));
+}
+
+TEST_F(HelpViewerTest, FindsOnThePageAndGoesRound) {
+    viewer_->Contents()->setFocus();
+    ASSERT_TRUE(Keys({}, kDown, [&] { return viewer_->Contents()->currentRow() == 1; }));
+    ASSERT_TRUE(Keys({}, kEnter, [&] { return Page() == "first.md"; }));
+
+    ASSERT_TRUE(Keys({kLeftCtrl}, kF, [&] { return viewer_->FindField()->hasFocus(); }));
+    Type("needle");
+    QTextBrowser* browser = viewer_->Browser();
+    ASSERT_TRUE(Keys({}, kEnter, [&] { return browser->textCursor().selectedText() == "needle"; }));
+    const int first = browser->textCursor().position();
+    ASSERT_TRUE(Keys({}, kF3, [&] { return browser->textCursor().position() > first; }));
+    EXPECT_EQ(browser->textCursor().selectedText(), "needle");
+    // Past the last one it goes round to the first.
+    ASSERT_TRUE(Keys({}, kF3, [&] { return browser->textCursor().position() == first; }));
+    EXPECT_FALSE(StatusText().isEmpty());
+    // Backwards, too.
+    ASSERT_TRUE(Keys({kLeftShift}, kF3, [&] { return browser->textCursor().position() > first; }));
+
+    ASSERT_TRUE(Keys({kLeftCtrl}, kF, [&] { return viewer_->FindField()->hasFocus(); }));
+    Type("haystack");
+    const int before = browser->textCursor().position();
+    ASSERT_TRUE(Keys({}, kEnter, [&] { return StatusText().contains("haystack"); }));
+    EXPECT_EQ(browser->textCursor().position(), before) << "nothing found, nothing moves";
+}
+
+TEST_F(HelpViewerTest, QuitClosesTheViewer) {
+    QPointer<HelpViewer> viewer = viewer_;
+    QuitHelp();
+    EXPECT_EQ(OpenViewer(), nullptr);
+    EXPECT_TRUE(viewer.isNull());
+    QuitHelp();  // a second quit is harmless
+}
+
+}  // namespace
+}  // namespace zelta::help
