@@ -338,6 +338,64 @@ TEST_F(KeyRouterTest, TextArrivesWithoutTheHeldModifiersWhichComeBackForTheNextK
     EXPECT_EQ(keyboard_.out.back(), (KeyOut{KEY_LEFTCTRL, 0}));
 }
 
+// Keys the user holds (passed on, so down on the virtual keyboard) while a
+// mapped key types its text: the text arrives exactly, modifiers still held
+// apply to the next key, and once the user lets go nothing is left down.
+TEST_F(KeyRouterTest, KeysHeldAcrossATextLeaveItWholeAndNothingStuck) {
+    struct Case {
+        const char* name;
+        const char* layout;
+        std::uint16_t level3_key;
+        std::vector<std::uint16_t> held;  // pressed in this order
+        std::string text;                 // typed by E
+        std::uint16_t then;               // tapped afterwards while still held, 0 for none
+        std::u32string wanted;            // what the application gets
+    };
+    const Case cases[] = {
+        {"a letter the text types", "us", 0, {KEY_B}, "abc", 0, U"babc"},
+        {"a letter the text types twice", "us", 0, {KEY_B}, "bob", KEY_K, U"bbobk"},
+        {"a letter the text does not type", "us", 0, {KEY_J}, "abc", 0, U"jabc"},
+        {"shift", "us", 0, {KEY_LEFTSHIFT}, "aBc", KEY_K, U"aBcK"},
+        {"shift and a letter the text types", "us", 0, {KEY_LEFTSHIFT, KEY_B}, "ab", KEY_K,
+         U"BabK"},
+        {"caps lock", "us", 0, {KEY_CAPSLOCK}, "aB", KEY_K, U"aBK"},
+        {"altgr", "de", KEY_RIGHTALT, {KEY_RIGHTALT}, "@q", KEY_Q, U"@q@"},
+        {"altgr and the key of the text's character", "de", KEY_RIGHTALT, {KEY_RIGHTALT, KEY_Q},
+         "@", KEY_Q, U"@@@"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        source_ = FakeSource();
+        keyboard_.out.clear();
+        names_.layout = c.layout;
+        texts_[0x12] = c.text;
+        auto node = Keyboard();
+        Make(c.level3_key);
+        router_->Start();
+        for (std::uint16_t code : c.held) Key(node, code, 1);
+        Tap(node, KEY_E);
+        if (c.then != 0) Tap(node, c.then);
+        for (auto it = c.held.rbegin(); it != c.held.rend(); ++it) Key(node, *it, 0);
+
+        XkbRecorder app(names_);
+        app.FeedAll(keyboard_.out);
+        EXPECT_TRUE(app.text == c.wanted)
+            << "got " << std::string(app.text.begin(), app.text.end());
+        EXPECT_EQ(app.shortcuts, 0);
+        KeyBits down;
+        for (const KeyOut& k : keyboard_.out) {
+            EXPECT_FALSE(k.value == 1 && down.test(k.code)) << "key " << k.code << " pressed twice";
+            down.set(k.code, k.value != 0);
+        }
+        EXPECT_TRUE(down.none()) << "a key is left down";
+        // Caps Lock is as the user left it: on after one press of their own.
+        bool caps = std::count(c.held.begin(), c.held.end(), KEY_CAPSLOCK) == 1;
+        EXPECT_EQ(app.Active(XKB_MOD_NAME_CAPS), caps);
+        EXPECT_EQ(router_->KeyState(0x14) & 1, caps ? 1 : 0);
+        router_.reset();
+    }
+}
+
 TEST_F(KeyRouterTest, ModifiersReleasedBeforeTheNextKeyAreNotTapped) {
     auto node = Keyboard();
     texts_[0x12] = "x";

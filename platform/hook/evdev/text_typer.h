@@ -62,7 +62,8 @@ class TextTyper {
     // Types the bytes in order: first releases the modifiers the virtual
     // keyboard holds and switches Caps Lock off, then types, then switches
     // Caps Lock on again if it was. Returns the modifiers it released; the
-    // caller presses those again that are still held. Control bytes 8, 9, 10,
+    // caller presses those again that are still held. Other keys the virtual
+    // keyboard holds stay down unless the text types them. Control bytes 8, 9, 10,
     // 13 and 27 type BackSpace, Tab, Return, Return and Escape; other control
     // bytes and the undefined bytes of the code page are skipped.
     ReleasedModifiers Type(std::span<const std::uint8_t> text, VirtualKeys& keys);

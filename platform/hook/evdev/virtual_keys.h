@@ -24,7 +24,10 @@ class VirtualKeys {
     void Release(std::uint16_t code);
     // An auto-repeat of a key that is down; a press when it is not.
     void Repeat(std::uint16_t code);
+    // One whole keystroke: a key that is down already (the user holds it) is
+    // let go first, since pressing it again would do nothing. It stays up.
     void Tap(std::uint16_t code) {
+        Release(code);
         Press(code);
         Release(code);
     }
