@@ -47,6 +47,7 @@ class KeyRouterTest : public ::testing::Test {
     }
     std::int32_t OnHook(std::int16_t, std::uint16_t virtual_key, std::uint32_t data) {
         calls_.push_back({virtual_key, data});
+        shifted_.push_back(router_->KeyState(0x10) < 0);
         std::uint8_t scan = ((data >> 16) & 0x7F) | ((data >> 17) & 0x80);
         auto it = texts_.find(scan);
         if (it != texts_.end()) {
@@ -58,16 +59,22 @@ class KeyRouterTest : public ::testing::Test {
         return swallow_all_ ? -1 : 0;
     }
 
-    // The kernel reports a key event of the device.
-    void Key(const std::shared_ptr<FakeNode>& node, std::uint16_t code, std::int32_t value) {
+    // The kernel queues a key event of the device, stamped with the time.
+    void Queue(const std::shared_ptr<FakeNode>& node, std::uint16_t code, std::int32_t value,
+               std::int64_t time_us) {
         if (value == 0)
             node->held.reset(code);
         else
             node->held.set(code);
-        node->queue.push_back({EV_MSC, MSC_SCAN, code});
-        node->queue.push_back({EV_KEY, code, value});
-        node->queue.push_back({EV_SYN, SYN_REPORT, 0});
-        router_->DeviceReadable(node->fd);
+        node->queue.push_back({EV_MSC, MSC_SCAN, code, time_us});
+        node->queue.push_back({EV_KEY, code, value, time_us});
+        node->queue.push_back({EV_SYN, SYN_REPORT, 0, time_us});
+    }
+    // The kernel reports a key event of the device.
+    void Key(const std::shared_ptr<FakeNode>& node, std::uint16_t code, std::int32_t value) {
+        clock_us_ += 1000;
+        Queue(node, code, value, clock_us_);
+        router_->DevicesReadable();
     }
     void Tap(const std::shared_ptr<FakeNode>& node, std::uint16_t code) {
         Key(node, code, 1);
@@ -93,6 +100,8 @@ class KeyRouterTest : public ::testing::Test {
     std::map<std::uint8_t, std::string> texts_;
     bool swallow_all_ = false;
     std::vector<HookCall> calls_;
+    std::vector<bool> shifted_;  // Shift down when the hook got the call
+    std::int64_t clock_us_ = 0;
     std::vector<std::string> warnings_;
     int panics_ = 0;
 };
@@ -424,7 +433,7 @@ TEST_F(KeyRouterTest, UnpluggedKeyboardReleasesItsKeys) {
         Key(node, KEY_J, 1);
         source_.Unplug("/dev/input/event12");
         if (by_read)
-            router_->DeviceReadable(node->fd);
+            router_->DevicesReadable();
         else
             router_->DeviceRemoved("/dev/input/event12");
         EXPECT_FALSE(node->open);
@@ -434,6 +443,84 @@ TEST_F(KeyRouterTest, UnpluggedKeyboardReleasesItsKeys) {
         std::sort(tail.begin(), tail.end(), [](auto& a, auto& b) { return a.code < b.code; });
         EXPECT_EQ(tail, (std::vector<KeyOut>{{KEY_J, 0}, {KEY_LEFTSHIFT, 0}}));
     }
+}
+
+// Events of several keyboards waiting together are handled in the order of
+// their time stamps, whichever keyboard comes first in the list.
+TEST_F(KeyRouterTest, PendingEventsOfAllKeyboardsAreHandledInTimeOrder) {
+    struct Event {
+        int keyboard;  // 0 or 1
+        std::uint16_t code;
+        std::int32_t value;
+        std::int64_t time_us;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Event> queued;  // per keyboard in time order
+        std::vector<HookCall> wanted;
+        std::vector<bool> shifted;  // Shift down at each call
+    };
+    const Case cases[] = {
+        {"shift on the second keyboard just before a key on the first",
+         {{1, KEY_LEFTSHIFT, 1, 1000},
+          {0, KEY_A, 1, 1004},
+          {0, KEY_A, 0, 1090},
+          {1, KEY_LEFTSHIFT, 0, 1200}},
+         {{0x10, Scan(0x2A) | kDown},
+          {'A', Scan(0x1E) | kDown},
+          {'A', Scan(0x1E) | kUp},
+          {0x10, Scan(0x2A) | kUp}},
+         {true, true, true, false}},
+        {"a key on the first keyboard just before shift on the second",
+         {{0, KEY_A, 1, 1000}, {1, KEY_LEFTSHIFT, 1, 1003}, {0, KEY_A, 0, 1050}},
+         {{'A', Scan(0x1E) | kDown}, {0x10, Scan(0x2A) | kDown}, {'A', Scan(0x1E) | kUp}},
+         {false, true, true}},
+        {"frames interleaved",
+         {{1, KEY_B, 1, 10}, {0, KEY_C, 1, 20}, {1, KEY_B, 0, 30}, {0, KEY_C, 0, 40}},
+         {{'B', Scan(0x30) | kDown},
+          {'C', Scan(0x2E) | kDown},
+          {'B', Scan(0x30) | kUp},
+          {'C', Scan(0x2E) | kUp}},
+         {false, false, false, false}},
+        {"the same time keeps each keyboard's own order",
+         {{1, KEY_B, 1, 10}, {0, KEY_C, 1, 10}, {1, KEY_B, 0, 10}, {0, KEY_C, 0, 10}},
+         {{'C', Scan(0x2E) | kDown},
+          {'C', Scan(0x2E) | kUp},
+          {'B', Scan(0x30) | kDown},
+          {'B', Scan(0x30) | kUp}},
+         {false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        source_ = FakeSource();
+        calls_.clear();
+        shifted_.clear();
+        std::shared_ptr<FakeNode> nodes[2] = {Keyboard("/dev/input/event3"),
+                                              Keyboard("/dev/input/event4")};
+        Make();
+        router_->Start();
+        ASSERT_EQ(router_->grabbed_count(), 2u);
+        for (const Event& e : c.queued) Queue(nodes[e.keyboard], e.code, e.value, e.time_us);
+        router_->DevicesReadable();
+        EXPECT_EQ(calls_, c.wanted);
+        EXPECT_EQ(shifted_, c.shifted);
+    }
+}
+
+TEST_F(KeyRouterTest, PanicInTheMiddleOfPendingEventsLeavesTheRestUnhandled) {
+    auto first = Keyboard("/dev/input/event3");
+    auto second = Keyboard("/dev/input/event4");
+    Make();
+    router_->Start();
+    Queue(first, KEY_BACKSPACE, 1, 10);
+    Queue(second, KEY_ESC, 1, 20);
+    Queue(first, KEY_ENTER, 1, 30);
+    Queue(second, KEY_K, 1, 40);
+    Queue(first, KEY_J, 1, 50);
+    router_->DevicesReadable();
+    EXPECT_EQ(panics_, 1);
+    EXPECT_EQ(calls_.size(), 2u);  // Backspace and Escape only
+    EXPECT_FALSE(first->open || second->open);
 }
 
 TEST_F(KeyRouterTest, KeyHeldOnTwoKeyboardsIsReleasedWithTheLast) {
@@ -460,7 +547,7 @@ TEST_F(KeyRouterTest, LostEventsAreMadeUpFromTheKernelsKeyState) {
     node->queue.push_back({EV_SYN, SYN_DROPPED, 0});
     node->queue.push_back({EV_KEY, KEY_J, 0});  // half a frame, discarded
     node->queue.push_back({EV_SYN, SYN_REPORT, 0});
-    router_->DeviceReadable(node->fd);
+    router_->DevicesReadable();
     EXPECT_EQ(calls_.back(), (HookCall{'J', Scan(0x24) | kUp}));
     EXPECT_EQ(calls_.size(), 2u);
     EXPECT_EQ(keyboard_.out.back(), (KeyOut{KEY_J, 0}));

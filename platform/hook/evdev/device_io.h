@@ -25,6 +25,7 @@ struct RawEvent {
     std::uint16_t type = 0;
     std::uint16_t code = 0;
     std::int32_t value = 0;
+    std::int64_t time_us = 0;  // when the kernel received it (CLOCK_MONOTONIC)
 };
 
 using KeyBits = std::bitset<KEY_CNT>;
@@ -50,7 +51,8 @@ class InputDevice {
     // EVIOCGRAB: from now on only this handle receives the device's events.
     virtual bool Grab() = 0;
     virtual void Ungrab() = 0;
-    // Appends every event already queued, without waiting.
+    // Appends every event already queued, without waiting, in the order the
+    // kernel received them.
     virtual ReadStatus Read(std::vector<RawEvent>& events) = 0;
     // Switches an indicator light (LED_*).
     virtual void SetLed(std::uint16_t led, bool on) = 0;

@@ -146,9 +146,9 @@ void EvdevBackend::Run() {
         if (poll(fds.data(), fds.size(), -1) < 0) continue;  // EINTR
         if (fds[0].revents != 0) return;
         // Devices first: a node that appeared may reuse a closed device's fd.
-        for (std::size_t i = 3; i < fds.size() && !router_->stopped(); ++i) {
-            if (fds[i].revents != 0) router_->DeviceReadable(fds[i].fd);
-        }
+        bool readable = false;
+        for (std::size_t i = 3; i < fds.size(); ++i) readable |= fds[i].revents != 0;
+        if (readable) router_->DevicesReadable();
         if (fds[1].revents & POLLIN) router_->LightsReadable();
         if (fds[2].revents & POLLIN) {
             watcher_->Read([this](const std::string& path) { router_->DeviceAppeared(path); },

@@ -61,8 +61,10 @@ void KeyRouter::DeviceAppeared(const std::string& path) {
     auto device = std::make_unique<Device>();
     device->path = path;
     device->io = std::move(io);
+    device->events.reserve(256);
     devices_.push_back(std::move(device));
     TryGrab(*devices_.back());
+    RemoveGone();
 }
 
 void KeyRouter::DeviceRemoved(const std::string& path) {
@@ -79,7 +81,7 @@ void KeyRouter::TryGrab(Device& device) {
             warn_(device.path + " (" + device.io->name() +
                   ") is grabbed by another program; it is left alone");
         ignored_.insert(device.path);
-        Remove(device);
+        device.status = ReadStatus::kGone;
         return;
     }
     // Events queued before the grab went to the system already.
@@ -89,11 +91,13 @@ void KeyRouter::TryGrab(Device& device) {
     // system: give the device back until it is released.
     if (status == ReadStatus::kGone || !device.io->HeldKeys(held) || held.any()) {
         device.io->Ungrab();
-        if (status == ReadStatus::kGone) Remove(device);
+        if (status == ReadStatus::kGone) device.status = ReadStatus::kGone;
         return;
     }
     device.grabbed = true;
     device.held.reset();
+    device.events.clear();  // read before the grab: the system's
+    device.next = 0;
     if (!lights_seen_) keys_.SetCapsLock(device.io->CapsLockLit());
 }
 
@@ -109,46 +113,55 @@ void KeyRouter::Remove(Device& device) {
     UpdateKeyStates();
 }
 
-KeyRouter::Device* KeyRouter::FindFd(int fd) {
+void KeyRouter::DevicesReadable() {
+    if (stopped_) return;
     for (auto& device : devices_) {
-        if (device->io->fd() == fd) return device.get();
+        device->events.clear();
+        device->next = 0;
+        device->status = device->io->Read(device->events);
     }
-    return nullptr;
+    // Devices not ours yet: the system has their events. Try again once they
+    // may have released the last key.
+    for (auto& device : devices_) {
+        if (!device->grabbed && device->status != ReadStatus::kGone) TryGrab(*device);
+    }
+    while (Device* device = Earliest()) {
+        HandleEvent(*device, device->events[device->next++]);
+        if (stopped_) return;
+    }
+    RemoveGone();
 }
 
-void KeyRouter::DeviceReadable(int fd) {
-    Device* device = FindFd(fd);
-    if (stopped_ || device == nullptr) return;
-    events_.clear();
-    ReadStatus status = device->io->Read(events_);
-    if (!device->grabbed) {
-        // Not ours yet: the system has these events. Try again once they
-        // may have released the last key.
-        if (status == ReadStatus::kGone)
-            Remove(*device);
-        else
-            TryGrab(*device);
+void KeyRouter::RemoveGone() {
+    for (std::size_t i = devices_.size(); i-- > 0;) {
+        if (devices_[i]->status == ReadStatus::kGone) Remove(*devices_[i]);
+    }
+}
+
+KeyRouter::Device* KeyRouter::Earliest() {
+    Device* earliest = nullptr;
+    for (auto& device : devices_) {
+        if (!device->grabbed || device->next >= device->events.size()) continue;
+        if (earliest == nullptr || device->events[device->next].time_us <
+                                       earliest->events[earliest->next].time_us) {
+            earliest = device.get();
+        }
+    }
+    return earliest;
+}
+
+void KeyRouter::HandleEvent(Device& device, const RawEvent& event) {
+    if (device.dropping) {
+        if (event.type == EV_SYN && event.code == SYN_REPORT) {
+            device.dropping = false;
+            Resync(device);
+        }
         return;
     }
-    HandleEvents(*device);
-    if (status == ReadStatus::kGone && !stopped_) Remove(*device);
-}
-
-void KeyRouter::HandleEvents(Device& device) {
-    for (const RawEvent& event : events_) {
-        if (stopped_) return;
-        if (device.dropping) {
-            if (event.type == EV_SYN && event.code == SYN_REPORT) {
-                device.dropping = false;
-                Resync(device);
-            }
-            continue;
-        }
-        if (event.type == EV_SYN && event.code == SYN_DROPPED) {
-            device.dropping = true;
-        } else if (event.type == EV_KEY) {
-            HandleKey(device, event.code, event.value);
-        }
+    if (event.type == EV_SYN && event.code == SYN_DROPPED) {
+        device.dropping = true;
+    } else if (event.type == EV_KEY) {
+        HandleKey(device, event.code, event.value);
     }
 }
 

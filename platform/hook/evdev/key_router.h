@@ -9,7 +9,8 @@
 //   left to the system. Our own virtual keyboard, other programs' grabs and
 //   devices that are not keyboards are left alone.
 // - Each key event of a grabbed keyboard (auto-repeats as key-downs) goes to
-//   the hook; a key it passes on is re-emitted on the virtual keyboard, a key
+//   the hook, those of all keyboards in the order of their time stamps (Shift
+//   on one keyboard applies to a key pressed just after it on another); a key it passes on is re-emitted on the virtual keyboard, a key
 //   it swallows is not. A release always goes out for a key that is down on
 //   the virtual keyboard, so nothing sticks.
 // - The characters the hook queued are typed after it returns, with the
@@ -58,8 +59,10 @@ class KeyRouter {
     void DeviceAppeared(const std::string& path);
     // A device node was removed.
     void DeviceRemoved(const std::string& path);
-    // The device opened as fd has events to read (or an error to report).
-    void DeviceReadable(int fd);
+    // Some device has events to read (or an error to report): reads every
+    // open device and handles what they queued in the order of the events'
+    // time stamps, keeping each device's own order.
+    void DevicesReadable();
     // The virtual keyboard has light changes to read.
     void LightsReadable();
     // Ungrabs and closes every device and releases every key of the virtual
@@ -86,13 +89,19 @@ class KeyRouter {
         bool grabbed = false;
         bool dropping = false;  // after SYN_DROPPED, until SYN_REPORT
         KeyBits held;
+        std::vector<RawEvent> events;  // read, not handled yet
+        std::size_t next = 0;          // the first of events not handled
+        ReadStatus status = ReadStatus::kOk;
     };
 
     Device* Find(const std::string& path);
-    Device* FindFd(int fd);
     void TryGrab(Device& device);
     void Remove(Device& device);
-    void HandleEvents(Device& device);
+    // Removes the devices whose last read or grab found them gone.
+    void RemoveGone();
+    // The grabbed device whose next unhandled event is the earliest.
+    Device* Earliest();
+    void HandleEvent(Device& device, const RawEvent& event);
     void Resync(Device& device);
     void HandleKey(Device& device, std::uint16_t code, std::int32_t value);
     void Emit(std::uint16_t code, std::int32_t value);
@@ -115,7 +124,7 @@ class KeyRouter {
     std::vector<std::unique_ptr<Device>> devices_;
     std::set<std::string> ignored_;  // not ours to grab, until the node goes
     std::set<std::string> denied_;
-    std::vector<RawEvent> events_;
+    std::vector<RawEvent> events_;  // lights, and events read at a grab
     ReleasedModifiers owed_;  // released for a text, pressed again when needed
     std::array<std::uint8_t, CharQueue::kCapacity> text_{};
     bool lights_seen_ = false;

@@ -5,6 +5,7 @@
 #include <linux/input.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -84,7 +85,9 @@ class LinuxInputDevice final : public InputDevice {
             }
             if (n == 0) return ReadStatus::kGone;
             for (ssize_t i = 0; i < n / static_cast<ssize_t>(sizeof(input_event)); ++i) {
-                events.push_back({buffer[i].type, buffer[i].code, buffer[i].value});
+                events.push_back({buffer[i].type, buffer[i].code, buffer[i].value,
+                                  buffer[i].input_event_sec * 1000000ll +
+                                      buffer[i].input_event_usec});
             }
         }
     }
@@ -134,6 +137,10 @@ std::unique_ptr<InputDevice> LinuxDeviceSource::Open(const std::string& path, in
         *error = errno;
         return nullptr;
     }
+    // Time stamps of all keyboards on one clock that never jumps, so that
+    // their events can be put in order.
+    int clock = CLOCK_MONOTONIC;
+    ioctl(fd, EVIOCSCLOCKID, &clock);
     return std::make_unique<LinuxInputDevice>(fd);
 }
 
