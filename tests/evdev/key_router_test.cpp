@@ -147,17 +147,12 @@ TEST_F(KeyRouterTest, LeavesAloneWhatIsNotOursToGrab) {
     struct Case {
         const char* name;
         FakeNode node;
-        bool warns;
     };
     FakeNode virtual_keyboard;
     virtual_keyboard.name = std::string(kVirtualKeyboardName);
     FakeNode mouse;
     mouse.keyboard = false;
-    FakeNode taken;
-    taken.grab_fails = true;
-    const Case cases[] = {{"own virtual keyboard", virtual_keyboard, false},
-                          {"not a keyboard", mouse, false},
-                          {"grabbed by another program", taken, true}};
+    const Case cases[] = {{"own virtual keyboard", virtual_keyboard}, {"not a keyboard", mouse}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         warnings_.clear();
@@ -168,9 +163,116 @@ TEST_F(KeyRouterTest, LeavesAloneWhatIsNotOursToGrab) {
         router_->DeviceAppeared("/dev/input/event7");  // a change of permissions
         EXPECT_FALSE(node->grabbed);
         EXPECT_FALSE(node->open);
-        EXPECT_EQ(router_->grabbed_count() + router_->waiting_count(), 0u);
-        EXPECT_EQ(warnings_.size(), c.warns ? 1u : 0u);
+        EXPECT_EQ(router_->grabbed_count() + router_->waiting_count() + router_->busy_count(), 0u);
+        EXPECT_FALSE(router_->every_keyboard_busy());
+        EXPECT_TRUE(warnings_.empty());
     }
+}
+
+// Another program (another remapper) holds the keyboard's grab: it is kept
+// open, reported, and taken as soon as that program lets go, found either by
+// the retries or by its events reaching us.
+TEST_F(KeyRouterTest, KeyboardGrabbedByAnotherProgramIsTakenOnceItLetsGo) {
+    for (bool by_event : {false, true}) {
+        SCOPED_TRACE(by_event ? "its events reach us" : "a retry");
+        source_ = FakeSource();
+        warnings_.clear();
+        calls_.clear();
+        FakeNode taken;
+        taken.grab_fails = true;
+        auto node = source_.Add("/dev/input/event7", taken);
+        Make();
+        router_->Start();
+        EXPECT_TRUE(node->open);
+        EXPECT_FALSE(node->grabbed);
+        EXPECT_EQ(router_->busy_count(), 1u);
+        EXPECT_EQ(router_->waiting_count(), 0u);
+        EXPECT_TRUE(router_->every_keyboard_busy());
+        EXPECT_GT(router_->RetryTimeoutMs(), 0);
+        ASSERT_EQ(warnings_.size(), 1u);
+        EXPECT_NE(warnings_[0].find("grabbed by another program"), std::string::npos);
+
+        router_->Retry();  // still taken: no second warning
+        router_->DeviceAppeared("/dev/input/event7");
+        EXPECT_TRUE(router_->every_keyboard_busy());
+        EXPECT_EQ(warnings_.size(), 1u);
+
+        node->grab_fails = false;  // the other program lets go
+        if (by_event) {
+            Tap(node, KEY_B);  // the system's: reaches us while nobody grabs
+            EXPECT_TRUE(calls_.empty());
+        } else {
+            router_->Retry();
+        }
+        EXPECT_TRUE(node->grabbed);
+        EXPECT_FALSE(router_->every_keyboard_busy());
+        EXPECT_EQ(router_->RetryTimeoutMs(), -1);
+        Tap(node, KEY_B);
+        EXPECT_EQ(calls_.size(), 2u);
+    }
+}
+
+TEST_F(KeyRouterTest, EveryKeyboardBusyOnlyWhenNoneIsOurs) {
+    struct Case {
+        const char* name;
+        bool first_taken, second_taken, second_held;
+        bool every_busy;
+    };
+    const Case cases[] = {
+        {"both taken", true, true, false, true},
+        {"one taken", true, false, false, false},
+        {"the second taken", false, true, false, false},
+        {"one taken, the other waiting for a key", true, false, true, false},
+        {"none taken", false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        source_ = FakeSource();
+        auto first = Keyboard("/dev/input/event3");
+        auto second = Keyboard("/dev/input/event4");
+        first->grab_fails = c.first_taken;
+        second->grab_fails = c.second_taken;
+        second->held.set(KEY_ENTER, c.second_held);
+        Make();
+        router_->Start();
+        EXPECT_EQ(router_->every_keyboard_busy(), c.every_busy);
+        // Unplugging a keyboard that is ours leaves only taken ones.
+        if (!c.first_taken && c.second_taken) {
+            source_.Unplug("/dev/input/event3");
+            router_->DeviceRemoved("/dev/input/event3");
+            EXPECT_TRUE(router_->every_keyboard_busy());
+        }
+        // Unplugging the taken ones leaves none: not busy, just no keyboard.
+        if (c.first_taken) {
+            source_.Unplug("/dev/input/event3");
+            router_->DeviceRemoved("/dev/input/event3");
+        }
+        if (c.second_taken) {
+            source_.Unplug("/dev/input/event4");
+            router_->DeviceRemoved("/dev/input/event4");
+        }
+        if (c.first_taken || c.second_taken) {
+            EXPECT_FALSE(router_->every_keyboard_busy());
+        }
+        router_.reset();
+    }
+}
+
+// A keyboard waiting for its keys to be released that another program grabs
+// meanwhile: the release never reaches us, the retry finds out.
+TEST_F(KeyRouterTest, KeyboardTakenWhileWaitingForAKeyIsFoundByTheRetry) {
+    auto node = Keyboard();
+    node->held.set(KEY_ENTER);
+    Make();
+    router_->Start();
+    EXPECT_EQ(router_->waiting_count(), 1u);
+    EXPECT_FALSE(router_->every_keyboard_busy());
+    EXPECT_GT(router_->RetryTimeoutMs(), 0);
+    node->grab_fails = true;
+    node->held.reset(KEY_ENTER);  // released, but the event went to the other program
+    router_->Retry();
+    EXPECT_TRUE(router_->every_keyboard_busy());
+    EXPECT_EQ(warnings_.size(), 1u);
 }
 
 TEST_F(KeyRouterTest, NodeDeniedUntilUdevSetsItsPermissions) {

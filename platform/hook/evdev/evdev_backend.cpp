@@ -65,11 +65,20 @@ class EvdevBackend final : public Backend {
     // Whole keyboards are grabbed, so every key reaches the hook anyway.
     void UpdateGrabs(const GrabSet&) override {}
 
-    bool working() const override { return running_.load() && !panicked_.load(); }
-    const char* error() const override { return panicked_.load() ? kPanicText : error_.c_str(); }
+    // Not working either while every keyboard is grabbed by another program;
+    // the keyboards are taken as soon as it lets go.
+    bool working() const override {
+        return running_.load() && !panicked_.load() && !KeyboardsBusy();
+    }
+    const char* error() const override {
+        if (panicked_.load()) return kPanicText;
+        if (KeyboardsBusy()) return kKeyboardsBusyText;
+        return error_.c_str();
+    }
 
   private:
     bool Fail(std::string text);
+    bool KeyboardsBusy() const;
     void Run();
     void Release();
 
@@ -81,7 +90,7 @@ class EvdevBackend final : public Backend {
 
     // Held from Install to Uninstall; created in this order, destroyed in
     // reverse.
-    std::mutex lifetime_mutex_;  // guards router_ against GetKeyState
+    mutable std::mutex lifetime_mutex_;  // guards router_ against other threads
     std::unique_ptr<Layout> layout_;
     std::unique_ptr<UinputKeyboard> keyboard_;
     std::unique_ptr<LinuxDeviceSource> source_;
@@ -121,7 +130,8 @@ bool EvdevBackend::Install(HookProc proc) {
         },
         Warn);
     router_->Start();
-    if (router_->grabbed_count() + router_->waiting_count() == 0) {
+    // Keyboards another program holds are reported by working() and error().
+    if (router_->grabbed_count() + router_->waiting_count() + router_->busy_count() == 0) {
         std::size_t listed = source_->List().size();
         if (router_->denied_count() > 0 || listed == 0) {
             return Fail(InputErrorText(paths_.input_dir, router_->denied_count(), listed));
@@ -135,15 +145,34 @@ bool EvdevBackend::Install(HookProc proc) {
     return true;
 }
 
+bool EvdevBackend::KeyboardsBusy() const {
+    std::lock_guard lifetime(lifetime_mutex_);
+    return router_ && router_->every_keyboard_busy();
+}
+
 void EvdevBackend::Run() {
+    using Clock = std::chrono::steady_clock;
     std::vector<int> devices;
     std::vector<pollfd> fds;
+    Clock::time_point next_retry = Clock::now();
     while (!router_->stopped()) {
         router_->PollFds(devices);
         fds.assign(
             {{wake_fd_, POLLIN, 0}, {keyboard_->fd(), POLLIN, 0}, {watcher_->fd(), POLLIN, 0}});
         for (int fd : devices) fds.push_back({fd, POLLIN, 0});
-        if (poll(fds.data(), fds.size(), -1) < 0) continue;  // EINTR
+        // Retries only while a keyboard is not ours, on time even while
+        // events keep coming.
+        int timeout = router_->RetryTimeoutMs();
+        if (timeout >= 0) {
+            Clock::time_point now = Clock::now();
+            if (now >= next_retry) {
+                router_->Retry();
+                next_retry = now + std::chrono::milliseconds(KeyRouter::kRetryMs);
+            }
+            timeout = static_cast<int>(
+                std::chrono::ceil<std::chrono::milliseconds>(next_retry - now).count());
+        }
+        if (poll(fds.data(), fds.size(), timeout) <= 0) continue;  // EINTR or time to retry
         if (fds[0].revents != 0) return;
         // Devices first: a node that appeared may reuse a closed device's fd.
         bool readable = false;

@@ -77,13 +77,14 @@ void KeyRouter::TryGrab(Device& device) {
     KeyBits held;
     if (!device.io->HeldKeys(held) || held.any()) return;  // wait for the release
     if (!device.io->Grab()) {
-        if (warn_)
+        if (!device.busy && warn_)
             warn_(device.path + " (" + device.io->name() +
-                  ") is grabbed by another program; it is left alone");
-        ignored_.insert(device.path);
-        device.status = ReadStatus::kGone;
+                  ") is grabbed by another program; Mirla takes it as soon as that program "
+                  "lets go of it");
+        device.busy = true;
         return;
     }
+    device.busy = false;
     // Events queued before the grab went to the system already.
     events_.clear();
     ReadStatus status = device.io->Read(events_);
@@ -111,6 +112,7 @@ void KeyRouter::Remove(Device& device) {
                            [&](const auto& d) { return d.get() == &device; });
     devices_.erase(it);
     UpdateKeyStates();
+    UpdateBusy();
 }
 
 void KeyRouter::DevicesReadable() {
@@ -123,7 +125,10 @@ void KeyRouter::DevicesReadable() {
     // Devices not ours yet: the system has their events. Try again once they
     // may have released the last key.
     for (auto& device : devices_) {
-        if (!device->grabbed && device->status != ReadStatus::kGone) TryGrab(*device);
+        if (device->grabbed || device->status == ReadStatus::kGone) continue;
+        // While another program holds the grab, none of its events reach us.
+        if (!device->events.empty()) device->busy = false;
+        TryGrab(*device);
     }
     while (Device* device = Earliest()) {
         HandleEvent(*device, device->events[device->next++]);
@@ -132,10 +137,29 @@ void KeyRouter::DevicesReadable() {
     RemoveGone();
 }
 
+int KeyRouter::RetryTimeoutMs() const {
+    return grabbed_count() < devices_.size() ? kRetryMs : -1;
+}
+
+void KeyRouter::Retry() {
+    if (stopped_) return;
+    for (auto& device : devices_) {
+        if (!device->grabbed) TryGrab(*device);
+    }
+    RemoveGone();
+}
+
 void KeyRouter::RemoveGone() {
     for (std::size_t i = devices_.size(); i-- > 0;) {
         if (devices_[i]->status == ReadStatus::kGone) Remove(*devices_[i]);
     }
+    UpdateBusy();
+}
+
+void KeyRouter::UpdateBusy() {
+    bool every = !devices_.empty() &&
+                 std::all_of(devices_.begin(), devices_.end(), [](const auto& d) { return d->busy; });
+    every_busy_.store(every, std::memory_order_relaxed);
 }
 
 KeyRouter::Device* KeyRouter::Earliest() {
@@ -300,6 +324,7 @@ void KeyRouter::Stop() {
     keys_.ReleaseAll();
     owed_.count = 0;
     UpdateKeyStates();
+    UpdateBusy();
 }
 
 void KeyRouter::PollFds(std::vector<int>& fds) const {
@@ -313,7 +338,12 @@ std::size_t KeyRouter::grabbed_count() const {
 }
 
 std::size_t KeyRouter::waiting_count() const {
-    return devices_.size() - grabbed_count();
+    return std::count_if(devices_.begin(), devices_.end(),
+                         [](const auto& d) { return !d->grabbed && !d->busy; });
+}
+
+std::size_t KeyRouter::busy_count() const {
+    return std::count_if(devices_.begin(), devices_.end(), [](const auto& d) { return d->busy; });
 }
 
 }  // namespace zelta::hook::evdev

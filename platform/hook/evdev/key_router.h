@@ -6,8 +6,11 @@
 //
 // - A keyboard is grabbed only once it holds no key, so that no key the
 //   system saw go down has its release taken away; until then its events are
-//   left to the system. Our own virtual keyboard, other programs' grabs and
-//   devices that are not keyboards are left alone.
+//   left to the system. Our own virtual keyboard and devices that are not
+//   keyboards are left alone.
+// - A keyboard another program has grabbed (another remapper) stays open and
+//   is taken as soon as that program lets go: when its events reach us, or
+//   at the latest at the next retry.
 // - Each key event of a grabbed keyboard (auto-repeats as key-downs) goes to
 //   the hook, those of all keyboards in the order of their time stamps (Shift
 //   on one keyboard applies to a key pressed just after it on another); a key it passes on is re-emitted on the virtual keyboard, a key
@@ -44,6 +47,9 @@ namespace zelta::hook::evdev {
 
 class KeyRouter {
   public:
+    // Between retries while a keyboard is not ours.
+    static constexpr int kRetryMs = 250;
+
     using PanicHandler = std::function<void()>;
     using WarningSink = std::function<void(const std::string&)>;
 
@@ -65,6 +71,13 @@ class KeyRouter {
     void DevicesReadable();
     // The virtual keyboard has light changes to read.
     void LightsReadable();
+    // How long the backend may wait for events before it calls Retry(): -1
+    // when every keyboard is grabbed by us.
+    int RetryTimeoutMs() const;
+    // Tries again to grab the keyboards that are not ours yet: another
+    // program may have let go of one, or the last key of one we wait for
+    // may have been released where we could not see it.
+    void Retry();
     // Ungrabs and closes every device and releases every key of the virtual
     // keyboard. The router does nothing afterwards.
     void Stop();
@@ -77,7 +90,13 @@ class KeyRouter {
     void PollFds(std::vector<int>& fds) const;
 
     std::size_t grabbed_count() const;
+    // Keyboards waiting for their keys to be released.
     std::size_t waiting_count() const;
+    // Keyboards another program has grabbed.
+    std::size_t busy_count() const;
+    // There are keyboards and every one is grabbed by another program, so no
+    // key reaches the hook. Any thread may call it.
+    bool every_keyboard_busy() const { return every_busy_.load(std::memory_order_relaxed); }
     // Device nodes that could not be opened for lack of permission.
     std::size_t denied_count() const { return denied_.size(); }
     bool stopped() const { return stopped_; }
@@ -87,6 +106,7 @@ class KeyRouter {
         std::string path;
         std::unique_ptr<InputDevice> io;
         bool grabbed = false;
+        bool busy = false;      // our last grab failed: another program has it
         bool dropping = false;  // after SYN_DROPPED, until SYN_REPORT
         KeyBits held;
         std::vector<RawEvent> events;  // read, not handled yet
@@ -109,6 +129,7 @@ class KeyRouter {
     void RestoreModifiers();
     bool HeldAnywhere(std::uint16_t code) const;
     void UpdateKeyStates();
+    void UpdateBusy();
     bool PanicHeld() const;
 
     DeviceSource& source_;
@@ -122,7 +143,7 @@ class KeyRouter {
     WarningSink warn_;
 
     std::vector<std::unique_ptr<Device>> devices_;
-    std::set<std::string> ignored_;  // not ours to grab, until the node goes
+    std::set<std::string> ignored_;  // not keyboards for us, until the node goes
     std::set<std::string> denied_;
     std::vector<RawEvent> events_;  // lights, and events read at a grab
     ReleasedModifiers owed_;  // released for a text, pressed again when needed
@@ -131,6 +152,7 @@ class KeyRouter {
     bool stopped_ = false;
 
     std::atomic<std::int16_t> shift_{0}, control_{0}, menu_{0}, capital_down_{0};
+    std::atomic<bool> every_busy_{false};
 };
 
 }  // namespace zelta::hook::evdev

@@ -5,6 +5,10 @@
 
 namespace zelta::hook::evdev {
 
+const char* const kKeyboardsBusyText =
+    "every keyboard is grabbed by another program (another keyboard remapper?): quit it or make "
+    "it let go of the keyboards; while it runs, Mirla takes them as soon as they are free";
+
 std::string UinputErrorText(const std::string& uinput_path, int error) {
     switch (error) {
         case ENOENT:
