@@ -6,20 +6,38 @@
 # as init. The probe prints PASS/FAIL per check and the latency figures.
 #
 # Usage: scripts/vm-evdev-test.sh [BUILD_DIR]     (default: build/vm-evdev)
-# Installs the packages of scripts/vm-evdev-packages.txt when they are missing
-# (through sudo when not root). Exit status 0 when every check passed.
+# Installs the packages of scripts/vm-evdev-packages.txt (and of
+# scripts/packages.txt, for the build) that are missing, through sudo when not
+# root, without upgrading any package already installed. Exit status 0 when
+# every check passed.
+#
+# Settings (environment):
+#   VM_ACCEL=auto|kvm|tcg  auto (the default) tries KVM when /dev/kvm is usable
+#                          and falls back on TCG when the kernel does not reach
+#                          the probe within VM_KVM_WAIT seconds (default 20;
+#                          KVM hangs inside some nested hosts); tcg skips KVM.
+#   VM_TIMEOUT=SECONDS     the whole run in the VM, 900 by default.
+#   KEEP_VM_DIR=1          keeps the initramfs and the log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/vm-evdev}
+accel=${VM_ACCEL:-auto}
+case "$accel" in
+    auto | kvm | tcg) ;;
+    *) echo "VM_ACCEL must be auto, kvm or tcg, not \"$accel\"" >&2; exit 2 ;;
+esac
 
 missing=()
 while read -r pkg; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
 done < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' scripts/packages.txt scripts/vm-evdev-packages.txt)
 if [ ${#missing[@]} -gt 0 ]; then
+    echo "== installing: ${missing[*]}"
     sudo=""
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+        --no-upgrade "${missing[@]}"
 fi
 
 kernel=$(ls -1 /boot/vmlinuz-* | sort -V | tail -n 1)
@@ -69,10 +87,10 @@ INIT
 chmod +x "$root/init"
 (cd "$root" && find . | cpio -o -H newc --quiet | gzip -1) >"$work/initrd.gz"
 
-# Boots the VM with the accelerator given; returns 2 when the kernel never
-# reached our init within the boot timeout (KVM inside some nested hosts).
+# Boots the VM with the accelerator given; returns 2 when the kernel did not
+# reach our init within boot_wait seconds (KVM inside some nested hosts).
 boot() {
-    local accel=$1 log=$2
+    local accel=$1 log=$2 boot_wait=$3
     # shellcheck disable=SC2086
     timeout "${VM_TIMEOUT:-900}" qemu-system-x86_64 $accel -m 1024 -smp 2 -kernel "$kernel" \
         -initrd "$work/initrd.gz" -append "console=ttyS0 panic=-1 quiet" -nographic -no-reboot \
@@ -81,7 +99,7 @@ boot() {
     tail -f "$log" --pid=$pid &
     local tail_pid=$!
     while ! grep -aq 'VM: kernel' "$log"; do
-        if ! kill -0 $pid 2>/dev/null || [ $waited -ge 60 ]; then
+        if ! kill -0 $pid 2>/dev/null || [ $waited -ge "$boot_wait" ]; then
             kill $pid 2>/dev/null || true
             wait $pid 2>/dev/null || true
             kill $tail_pid 2>/dev/null || true
@@ -95,13 +113,17 @@ boot() {
 }
 
 booted=""
-if [ -w /dev/kvm ]; then
-    if boot "-enable-kvm -cpu host" "$work/log"; then
+if [ "$accel" != tcg ] && [ -w /dev/kvm ]; then
+    if boot "-enable-kvm -cpu host" "$work/log" "${VM_KVM_WAIT:-20}"; then
         booted=kvm
+    elif [ "$accel" = kvm ]; then
+        echo "== the kernel did not reach init under KVM (VM_ACCEL=kvm)"
     else
-        echo "== the kernel did not reach init under KVM; booting it with TCG"
+        echo "== the kernel did not reach init under KVM; booting it with TCG (VM_ACCEL=tcg skips KVM)"
     fi
+elif [ "$accel" = kvm ]; then
+    echo "== /dev/kvm is not usable (VM_ACCEL=kvm)"
 fi
-[ -z "$booted" ] && boot "-accel tcg" "$work/log" && booted=tcg
+[ -z "$booted" ] && [ "$accel" != kvm ] && boot "-accel tcg" "$work/log" 120 && booted=tcg
 echo "== VM accelerator: ${booted:-none (the VM did not boot)}"
 tr -d '\r' <"$work/log" | grep -q '^RESULT PASS'

@@ -16,6 +16,8 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -236,8 +238,8 @@ const char kLongText[] =
 
 void WriteIni(const std::string& path) {
     std::ofstream ini(path, std::ios::binary);
-    ini << "[MAPS]\nTest=\n"
-        << "[Selectors]\n2_CA=Test\n3_CA=<off>\n"
+    ini << "[MAPS]\nTest=\nSecond=\n"
+        << "[Selectors]\n2_CA=Test\n3_CA=<off>\n5_CA=Second\n"
         << "[ZELTA]\nSelected=1\n"
         << "[Test]\n"
         << "30_N=x\n"                // A types x ...
@@ -245,18 +247,29 @@ void WriteIni(const std::string& path) {
         << "30_S=Hello,\\sWorld!\n"  // Shift+A (and A with Caps Lock on)
         << "18_CA=\xE9\x80\n"        // Ctrl+Alt+E: e acute and euro, not on a US layout
         << "19_N=" << kLongText << "\n"
-        << "31_N=\n";  // S: swallowed, types nothing
+        << "31_N=\n"    // S: swallowed, types nothing
+        << "33_N=abc\n"  // F: types the letter of B, which may be held
+        << "[Second]\n"
+        << "48_N=q\n";  // B, swallowed here
 }
 
-pid_t StartMirla(const std::string& cli, const std::string& ini, int* out_pipe) {
-    int fds[2];
+// Starts `zelta-cli run`; its standard output, and its standard error when
+// err_pipe is given, go to pipes the probe reads.
+pid_t StartMirla(const std::string& cli, const std::string& ini, int* out_pipe,
+                 int* err_pipe = nullptr) {
+    int fds[2], err[2] = {-1, -1};
     if (pipe(fds) != 0) return -1;
+    if (err_pipe != nullptr && pipe(err) != 0) return -1;
     pid_t pid = fork();
     if (pid == 0) {
         sched_param normal{};
         sched_setscheduler(0, SCHED_OTHER, &normal);  // Mirla runs as a user's program
         dup2(fds[1], 1);
         close(fds[0]);
+        if (err_pipe != nullptr) {
+            dup2(err[1], 2);
+            close(err[0]);
+        }
         execl(cli.c_str(), cli.c_str(), "run", "--keyboard", "evdev", "--ini", ini.c_str(),
               static_cast<char*>(nullptr));
         _exit(127);
@@ -264,6 +277,11 @@ pid_t StartMirla(const std::string& cli, const std::string& ini, int* out_pipe) 
     close(fds[1]);
     fcntl(fds[0], F_SETFL, O_NONBLOCK);
     *out_pipe = fds[0];
+    if (err_pipe != nullptr) {
+        close(err[1]);
+        fcntl(err[0], F_SETFL, O_NONBLOCK);
+        *err_pipe = err[0];
+    }
     return pid;
 }
 
@@ -294,6 +312,130 @@ bool WaitGrabbed(FakeHardware& keyboard, Reader& out, int timeout_ms) {
         }
     }
     return false;
+}
+
+// Plays another remapper: grabs every input device there is now. Returns the
+// descriptors, which hold the grabs until Release().
+std::vector<int> GrabEveryDevice() {
+    std::vector<int> grabs;
+    if (DIR* dir = opendir("/dev/input")) {
+        while (dirent* entry = readdir(dir)) {
+            if (std::strncmp(entry->d_name, "event", 5) != 0) continue;
+            std::string path = std::string("/dev/input/") + entry->d_name;
+            int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) continue;
+            if (ioctl(fd, EVIOCGRAB, 1) == 0)
+                grabs.push_back(fd);
+            else
+                close(fd);
+        }
+        closedir(dir);
+    }
+    return grabs;
+}
+
+void Release(std::vector<int>& grabs) {
+    for (int fd : grabs) {
+        ioctl(fd, EVIOCGRAB, 0);
+        close(fd);
+    }
+    grabs.clear();
+}
+
+// Whether some other program (Mirla) holds the grab of the device: the probe
+// tries to grab it, and lets go at once when that works.
+bool GrabbedByAnother(int fd) {
+    if (ioctl(fd, EVIOCGRAB, 1) == 0) {
+        ioctl(fd, EVIOCGRAB, 0);
+        return false;
+    }
+    return errno == EBUSY;
+}
+
+// Runs trigger(), then holds Mirla's main thread at the moment it is about to
+// destroy its virtual keyboard (or to exit, if it never does), while its
+// devices are still open, and returns what look() finds then; Mirla goes on
+// afterwards. This sees Mirla's own releases at exit, before the kernel
+// cleans up after the device or the process. *why says what went wrong.
+bool AtExit(pid_t pid, const std::function<void()>& trigger,
+            const std::function<bool(std::string*)>& look, std::string* why) {
+    if (ptrace(PTRACE_SEIZE, pid, 0, PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXIT) != 0) {
+        *why = std::string("ptrace: ") + std::strerror(errno);
+        return false;
+    }
+    int status = 0;
+    auto wait_stop = [&](int timeout_ms) {
+        for (int waited = 0; waited <= timeout_ms; ++waited) {
+            pid_t r = waitpid(pid, &status, __WALL | WNOHANG);
+            if (r == pid) return WIFSTOPPED(status);
+            if (r < 0) return false;
+            Sleep(1);
+        }
+        return false;
+    };
+    ptrace(PTRACE_INTERRUPT, pid, 0, 0);
+    if (!wait_stop(5000)) {
+        *why = "Mirla could not be stopped";
+        return false;
+    }
+    ptrace(PTRACE_SYSCALL, pid, 0, 0);
+    trigger();
+    bool result = false;
+    for (;;) {
+        if (!wait_stop(10000)) {
+            *why = WIFEXITED(status) || WIFSIGNALED(status)
+                       ? "Mirla ended without being seen to exit"
+                       : "Mirla did not exit within 10 s";
+            if (!WIFEXITED(status) && !WIFSIGNALED(status)) {
+                ptrace(PTRACE_INTERRUPT, pid, 0, 0);
+                if (wait_stop(1000)) ptrace(PTRACE_DETACH, pid, 0, 0);
+            }
+            return false;
+        }
+        int sig = WSTOPSIG(status);
+        int event = status >> 16;
+        int deliver = 0;
+        if (sig == (SIGTRAP | 0x80)) {
+            __ptrace_syscall_info info{};
+            ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info);
+            if (info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr == SYS_ioctl &&
+                info.entry.args[1] == UI_DEV_DESTROY) {
+                result = look(why);
+                break;
+            }
+        } else if (sig == SIGTRAP && event == PTRACE_EVENT_EXIT) {
+            result = look(why);
+            if (result) {
+                *why = "Mirla exited without destroying its virtual keyboard";
+                result = false;
+            }
+            break;
+        } else if (event == 0) {
+            deliver = sig;  // a signal on its way to Mirla
+        }
+        ptrace(PTRACE_SYSCALL, pid, 0, deliver);
+    }
+    ptrace(PTRACE_DETACH, pid, 0, 0);
+    return result;
+}
+
+// Stops Mirla (SIGSTOP) and waits until every thread of it is stopped.
+void Stop(pid_t pid) {
+    kill(pid, SIGSTOP);
+    int status = 0;
+    waitpid(pid, &status, WUNTRACED);
+}
+
+// At Mirla's exit: the keyboard at path is no longer grabbed and nothing is
+// held on the virtual keyboard.
+bool LeftClean(const std::string& path, Reader& out, std::string* why) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    bool grabbed = fd >= 0 && GrabbedByAnother(fd);
+    if (fd >= 0) close(fd);
+    bool held = out.AnyHeld();
+    if (grabbed) *why = "the keyboard is still grabbed; ";
+    if (held) *why += "a key is still down on the virtual keyboard";
+    return !grabbed && !held;
 }
 
 struct Percentiles {
@@ -343,6 +485,35 @@ int main(int argc, char** argv) {
     if (one_path.empty()) return failures;
     Reader one_raw(one_path);
 
+    // Another remapper holds every keyboard: Mirla says so and stops.
+    {
+        std::vector<int> grabs = GrabEveryDevice();
+        int busy_out = -1, busy_err = -1;
+        pid_t busy = StartMirla(cli, ini, &busy_out, &busy_err);
+        int status = 0;
+        bool ended = WaitExit(busy, 10000, &status);
+        if (!ended) {
+            kill(busy, SIGTERM);
+            if (!WaitExit(busy, 5000, &status)) kill(busy, SIGKILL);
+        }
+        std::string said = ReadPipe(busy_err, 0);
+        close(busy_out);
+        close(busy_err);
+        Release(grabs);
+        Check(ended && WIFEXITED(status) && WEXITSTATUS(status) == 1 &&
+                  said.find("every keyboard is grabbed by another program") != std::string::npos &&
+                  said.find("translating") == std::string::npos &&
+                  said.find("no keyboard") == std::string::npos,
+              "with every keyboard grabbed by another program Mirla says so and stops",
+              std::string(ended ? "ended" : "still running") + ", said \"" + said + "\"");
+    }
+
+    // Keyboard three is held by another program when Mirla starts.
+    FakeHardware three("E2E keyboard three", true);
+    std::string three_path = FindNode("E2E keyboard three", 3000);
+    int three_grab = open(three_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    bool three_held = three_grab >= 0 && ioctl(three_grab, EVIOCGRAB, 1) == 0;
+
     // The Enter that started the program is still held when Mirla starts.
     one.Key(KEY_ENTER, 1);
     one_raw.Collect(100);
@@ -367,6 +538,23 @@ int main(int argc, char** argv) {
     one.Tap(KEY_B);
     out.Collect(300);
     Check(one_raw.Collect(200).empty(), "a grabbed keyboard reaches nobody else");
+
+    // The other program lets go of keyboard three: Mirla takes it, without
+    // waiting for a key to be pressed on it.
+    {
+        ioctl(three_grab, EVIOCGRAB, 0);
+        bool taken = false;
+        for (int waited = 0; waited < 5000 && !taken; waited += 100) {
+            Sleep(100);
+            taken = GrabbedByAnother(three_grab);
+        }
+        three.Tap(KEY_A);
+        std::u32string text = Decode(out.Collect());
+        Check(three_held && taken && text == U"x",
+              "a keyboard another program held is taken as soon as it lets go",
+              std::string(taken ? "taken" : "not taken") + ", A gave \"" + Utf8(text) + "\"");
+        close(three_grab);
+    }
 
     struct Case {
         const char* name;
@@ -404,6 +592,12 @@ int main(int argc, char** argv) {
          {{KEY_R, 1}, {KEY_R, 0}},
          std::u32string(kLongText, kLongText + 79)},
         {"an empty text swallows the key", {{KEY_S, 1}, {KEY_S, 0}}, U""},
+        {"a text typing the letter of a held key arrives whole, and the key is not stuck",
+         {{KEY_B, 1}, {KEY_F, 1}, {KEY_F, 0}, {KEY_B, 0}},
+         U"babc"},
+        {"Shift held across a text applies to the next key",
+         {{KEY_LEFTSHIFT, 1}, {KEY_A, 1}, {KEY_A, 0}, {KEY_B, 1}, {KEY_B, 0}, {KEY_LEFTSHIFT, 0}},
+         U"Hello, World!B"},
         {"Right Ctrl with an unmapped key passes on",
          {{KEY_RIGHTCTRL, 1}, {KEY_C, 1}, {KEY_C, 0}, {KEY_RIGHTCTRL, 0}},
          U""},
@@ -447,6 +641,36 @@ int main(int argc, char** argv) {
     Check(on == U"x" && printed == "Test\n", "a selector hotkey switches back",
           "printed \"" + printed + "\", then A gave \"" + Utf8(on) + "\"");
 
+    // A key passed on and let go in a map that swallows it: its release
+    // still goes out, while Mirla runs.
+    {
+        one.Key(KEY_B, 1);
+        one.Key(KEY_LEFTCTRL, 1);
+        one.Key(KEY_LEFTALT, 1);
+        one.Tap(KEY_4);
+        one.Key(KEY_LEFTALT, 0);
+        one.Key(KEY_LEFTCTRL, 0);
+        out.Collect();
+        bool b_down = out.AnyHeld();
+        one.Key(KEY_B, 0);
+        std::vector<KeyOut> keys = out.Collect();
+        bool released = std::find(keys.begin(), keys.end(), KeyOut{KEY_B, 0}) != keys.end();
+        one.Tap(KEY_B);
+        std::u32string swallowed = Decode(out.Collect());
+        std::string printed = ReadPipe(mirla_out, 100);
+        Check(b_down && released && !out.AnyHeld() && swallowed == U"q" && printed == "Second\n",
+              "a key let go in a map that swallows it is released",
+              std::string(b_down ? "" : "B was not down; ") + (released ? "" : "no release; ") +
+                  "B then gave \"" + Utf8(swallowed) + "\", printed \"" + printed + "\"");
+        one.Key(KEY_LEFTCTRL, 1);
+        one.Key(KEY_LEFTALT, 1);
+        one.Tap(KEY_1);
+        one.Key(KEY_LEFTALT, 0);
+        one.Key(KEY_LEFTCTRL, 0);
+        out.Collect();
+        ReadPipe(mirla_out, 100);
+    }
+
     // A held key across a switch is not left down.
     one.Key(KEY_LEFTCTRL, 1);
     one.Key(KEY_LEFTALT, 1);
@@ -472,13 +696,34 @@ int main(int argc, char** argv) {
         two.Tap(KEY_A);
         std::u32string text = Decode(out.Collect());
         Check(text == U"x", "and its keys are translated", "got \"" + Utf8(text) + "\"");
+
+        // Shift on keyboard two, then A on keyboard one, both waiting when
+        // Mirla next runs: Shift applies.
+        Stop(mirla);
+        two.Key(KEY_LEFTSHIFT, 1);
+        Sleep(2);  // distinct time stamps
+        one.Key(KEY_A, 1);
+        one.Key(KEY_A, 0);
+        Sleep(2);
+        two.Key(KEY_LEFTSHIFT, 0);
+        kill(mirla, SIGCONT);
+        text = Decode(out.Collect());
+        Check(text == U"Hello, World!" && !out.AnyHeld(),
+              "keys of two keyboards are taken in the order they were pressed",
+              "got \"" + Utf8(text) + "\"");
+
+        // Mirla is stopped while the keyboard goes, so that the releases the
+        // kernel makes up for a removed device never reach it: a release
+        // that comes out is Mirla's own.
         two.Key(KEY_LEFTSHIFT, 1);
         out.Collect();
         bool shift_down = out.AnyHeld();
+        Stop(mirla);
         two.Destroy();
-        Sleep(300);
+        kill(mirla, SIGCONT);
+        bool released = out.WaitFor({KEY_LEFTSHIFT, 0}, 2000);
         out.Collect();
-        Check(shift_down && !out.AnyHeld(), "unplugging a keyboard releases its keys");
+        Check(shift_down && released && !out.AnyHeld(), "unplugging a keyboard releases its keys");
     }
 
     // Latency figures. The reference: uinput to a reader, without Mirla.
@@ -561,19 +806,32 @@ int main(int argc, char** argv) {
         Check(!out.AnyHeld(), "nothing is held on the virtual keyboard after the runs");
     }
 
-    // The panic sequence ends Mirla and gives the keyboard back.
-    one.Key(KEY_BACKSPACE, 1);
-    one.Key(KEY_ESC, 1);
-    one.Key(KEY_ENTER, 1);
+    // The panic sequence ends Mirla, which lets go of the keyboards and
+    // releases its keys itself, before its virtual keyboard goes.
+    one.Key(KEY_LEFTSHIFT, 1);
+    out.Collect();
+    bool shift_held = out.AnyHeld();
+    std::string why;
+    bool clean = AtExit(
+        mirla,
+        [&] {
+            one.Key(KEY_BACKSPACE, 1);
+            one.Key(KEY_ESC, 1);
+            one.Key(KEY_ENTER, 1);
+        },
+        [&](std::string* why) { return LeftClean(one_path, out, why); }, &why);
     int status = 0;
     bool ended = WaitExit(mirla, 5000, &status);
     one.Key(KEY_ENTER, 0);
     one.Key(KEY_ESC, 0);
     one.Key(KEY_BACKSPACE, 0);
+    one.Key(KEY_LEFTSHIFT, 0);
     one_raw.Collect(200);
     one.Tap(KEY_B);
     Check(ended && one_raw.WaitFor({KEY_B, 0}, 1000),
           "Backspace+Escape+Enter ends Mirla and releases the keyboard");
+    Check(shift_held && clean, "before the panic sequence ends it, Mirla releases everything",
+          shift_held ? why : "Shift was not down");
     if (!ended) kill(mirla, SIGKILL);
     Check(FindNode("Mirla virtual keyboard", 500).empty(), "the virtual keyboard is gone");
 
@@ -590,6 +848,26 @@ int main(int argc, char** argv) {
     one_raw.Collect(200);
     one.Tap(KEY_B);
     Check(grabbed && one_raw.WaitFor({KEY_B, 0}, 1000), "a killed Mirla leaves the keyboard free");
+
+    // Ended by SIGTERM, as a session ends it: the same releases, before the
+    // virtual keyboard goes.
+    mirla = StartMirla(cli, ini, &mirla_out);
+    std::string third = FindNode("Mirla virtual keyboard", 10000);
+    Reader out3(third);
+    grabbed = WaitGrabbed(one, out3, 5000);
+    one.Key(KEY_LEFTSHIFT, 1);
+    out3.Collect();
+    shift_held = out3.AnyHeld();
+    why.clear();
+    clean = AtExit(
+        mirla, [&] { kill(mirla, SIGTERM); },
+        [&](std::string* why) { return LeftClean(one_path, out3, why); }, &why);
+    ended = WaitExit(mirla, 5000, &status);
+    one.Key(KEY_LEFTSHIFT, 0);
+    if (!ended) kill(mirla, SIGKILL);
+    Check(grabbed && shift_held && clean && ended && WIFEXITED(status) && WEXITSTATUS(status) == 0,
+          "ended by SIGTERM, Mirla releases everything before it exits",
+          !grabbed ? "not grabbed" : !shift_held ? "Shift was not down" : why);
 
     std::printf("RESULT %s (%d failed)\n", failures == 0 ? "PASS" : "FAIL", failures);
     return failures;
