@@ -17,3 +17,11 @@ done
 echo "== package"
 bash scripts/package.sh >build/package.log 2>&1 || { tail -40 build/package.log; exit 1; }
 bash scripts/check-package.sh
+
+# The evdev backend on a real kernel: scripts/vm-evdev-test.sh boots one in
+# qemu (a few minutes under TCG; VM_ACCEL=tcg skips trying KVM). Set
+# MIRLA_SKIP_VM_TEST=1 to leave it out.
+if [ -z "${MIRLA_SKIP_VM_TEST:-}" ]; then
+    echo "== evdev VM test"
+    bash scripts/vm-evdev-test.sh build/vm-evdev
+fi
