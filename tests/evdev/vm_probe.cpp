@@ -247,7 +247,7 @@ void WriteIni(const std::string& path) {
         << "30_S=Hello,\\sWorld!\n"  // Shift+A (and A with Caps Lock on)
         << "18_CA=\xE9\x80\n"        // Ctrl+Alt+E: e acute and euro, not on a US layout
         << "19_N=" << kLongText << "\n"
-        << "31_N=\n"    // S: swallowed, types nothing
+        << "31_N=\n"     // S: swallowed, types nothing
         << "33_N=abc\n"  // F: types the letter of B, which may be held
         << "[Second]\n"
         << "48_N=q\n";  // B, swallowed here
@@ -867,7 +867,9 @@ int main(int argc, char** argv) {
     if (!ended) kill(mirla, SIGKILL);
     Check(grabbed && shift_held && clean && ended && WIFEXITED(status) && WEXITSTATUS(status) == 0,
           "ended by SIGTERM, Mirla releases everything before it exits",
-          !grabbed ? "not grabbed" : !shift_held ? "Shift was not down" : why);
+          !grabbed      ? "not grabbed"
+          : !shift_held ? "Shift was not down"
+                        : why);
 
     std::printf("RESULT %s (%d failed)\n", failures == 0 ? "PASS" : "FAIL", failures);
     return failures;

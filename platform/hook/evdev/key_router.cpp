@@ -157,8 +157,8 @@ void KeyRouter::RemoveGone() {
 }
 
 void KeyRouter::UpdateBusy() {
-    bool every = !devices_.empty() &&
-                 std::all_of(devices_.begin(), devices_.end(), [](const auto& d) { return d->busy; });
+    bool every = !devices_.empty() && std::all_of(devices_.begin(), devices_.end(),
+                                                  [](const auto& d) { return d->busy; });
     every_busy_.store(every, std::memory_order_relaxed);
 }
 
@@ -166,8 +166,8 @@ KeyRouter::Device* KeyRouter::Earliest() {
     Device* earliest = nullptr;
     for (auto& device : devices_) {
         if (!device->grabbed || device->next >= device->events.size()) continue;
-        if (earliest == nullptr || device->events[device->next].time_us <
-                                       earliest->events[earliest->next].time_us) {
+        if (earliest == nullptr ||
+            device->events[device->next].time_us < earliest->events[earliest->next].time_us) {
             earliest = device.get();
         }
     }

@@ -13,9 +13,10 @@
 //   at the latest at the next retry.
 // - Each key event of a grabbed keyboard (auto-repeats as key-downs) goes to
 //   the hook, those of all keyboards in the order of their time stamps (Shift
-//   on one keyboard applies to a key pressed just after it on another); a key it passes on is re-emitted on the virtual keyboard, a key
-//   it swallows is not. A release always goes out for a key that is down on
-//   the virtual keyboard, so nothing sticks.
+//   on one keyboard applies to a key pressed just after it on another). A key
+//   it passes on is re-emitted on the virtual keyboard, a key it swallows is
+//   not. A release always goes out for a key that is down on the virtual
+//   keyboard, so nothing sticks.
 // - The characters the hook queued are typed after it returns, with the
 //   modifiers released; those still held are pressed again just before the
 //   next key goes out, so that a modifier released meanwhile does not seem
@@ -146,7 +147,7 @@ class KeyRouter {
     std::set<std::string> ignored_;  // not keyboards for us, until the node goes
     std::set<std::string> denied_;
     std::vector<RawEvent> events_;  // lights, and events read at a grab
-    ReleasedModifiers owed_;  // released for a text, pressed again when needed
+    ReleasedModifiers owed_;        // released for a text, pressed again when needed
     std::array<std::uint8_t, CharQueue::kCapacity> text_{};
     bool lights_seen_ = false;
     bool stopped_ = false;

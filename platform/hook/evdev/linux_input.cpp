@@ -85,9 +85,9 @@ class LinuxInputDevice final : public InputDevice {
             }
             if (n == 0) return ReadStatus::kGone;
             for (ssize_t i = 0; i < n / static_cast<ssize_t>(sizeof(input_event)); ++i) {
-                events.push_back({buffer[i].type, buffer[i].code, buffer[i].value,
-                                  buffer[i].input_event_sec * 1000000ll +
-                                      buffer[i].input_event_usec});
+                events.push_back(
+                    {buffer[i].type, buffer[i].code, buffer[i].value,
+                     buffer[i].input_event_sec * 1000000ll + buffer[i].input_event_usec});
             }
         }
     }
