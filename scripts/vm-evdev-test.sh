@@ -49,7 +49,8 @@ cmake --build "$build" --target zelta-cli evdev_vm_probe -j "$(nproc)"
 cli=$(realpath "$build/tools/cli/zelta-cli")
 probe=$(realpath "$build/tests/evdev/evdev_vm_probe")
 
-work=$(mktemp -d)
+# Under the build folder: /tmp may be cleaned while the VM runs.
+work=$(mktemp -d "$(realpath "$build")/vm.XXXXXX")
 [ -z "${KEEP_VM_DIR:-}" ] && trap 'rm -rf "$work"' EXIT
 root=$work/root
 mkdir -p "$root"/{bin,dev,proc,sys,tmp,mirla,modules,usr/share/X11}
