@@ -134,6 +134,60 @@ bool Typist::IsBound(std::uint32_t keysym) const {
     return false;
 }
 
+bool Typist::WriteBindingsXkb(const std::vector<unsigned>& codes, const BoundAt& bound_at) {
+    // The keys between the first and the last code go along unchanged, as the
+    // server has them now, with their types: one request spans them all.
+    XkbDescPtr xkb = XkbGetMap(display_, XkbKeySymsMask, XkbUseCoreKbd);
+    if (xkb == nullptr) return false;
+    for (unsigned code : codes) {
+        if (code < xkb->min_key_code || code > xkb->max_key_code) continue;
+        XkbSymMapRec& map = xkb->map->key_sym_map[code];
+        KeySym plain = bound_at(code, false);
+        KeySym shifted = bound_at(code, true);
+        if (plain == NoSymbol) {
+            XkbResizeKeySyms(xkb, static_cast<int>(code), 0);
+            map = XkbSymMapRec{};
+            continue;
+        }
+        KeySym* syms = XkbResizeKeySyms(xkb, static_cast<int>(code), 2);
+        if (syms == nullptr) continue;
+        // Alone, a character is the same with Shift: held Shift cannot
+        // change it.
+        syms[0] = plain;
+        syms[1] = shifted != NoSymbol ? shifted : plain;
+        map.kt_index[0] = XkbTwoLevelIndex;
+        map.group_info = XkbSetGroupInfo(1, XkbWrapIntoRange, 0);
+        map.width = 2;
+    }
+    XkbMapChangesRec changes{};
+    changes.changed = XkbKeySymsMask;
+    changes.first_key_sym = static_cast<KeyCode>(codes.front());
+    changes.num_key_syms = static_cast<unsigned char>(codes.back() - codes.front() + 1);
+    Bool sent = XkbChangeMap(display_, xkb, &changes);
+    XkbFreeKeyboard(xkb, 0, True);
+    return sent;
+}
+
+void Typist::WriteBindingsCore(const std::vector<unsigned>& codes, const BoundAt& bound_at) {
+    // Without XKB the core request must carry whole rows of keysyms, so only
+    // neighbouring codes share one.
+    std::size_t begin = 0;
+    while (begin < codes.size()) {
+        std::size_t end = begin + 1;
+        while (end < codes.size() && codes[end] == codes[end - 1] + 1) ++end;
+        std::vector<KeySym> syms;
+        for (std::size_t i = begin; i < end; ++i) {
+            KeySym plain = bound_at(codes[i], false);
+            KeySym shifted = bound_at(codes[i], true);
+            syms.push_back(plain);
+            syms.push_back(shifted != NoSymbol ? shifted : plain);
+        }
+        XChangeKeyboardMapping(display_, static_cast<int>(codes[begin]), 2, syms.data(),
+                               static_cast<int>(end - begin));
+        begin = end;
+    }
+}
+
 void Typist::WriteBindings(const std::vector<unsigned>& changed) {
     if (changed.empty()) return;
     std::vector<unsigned> codes = changed;
@@ -151,25 +205,9 @@ void Typist::WriteBindings(const std::vector<unsigned>& changed) {
         auto it = bound_.find(Cell(code, shifted));
         return it == bound_.end() ? NoSymbol : it->second;
     };
-    // One request per run of neighbouring codes: each request is one
-    // MappingNotify for every client.
-    std::size_t begin = 0;
-    while (begin < codes.size()) {
-        std::size_t end = begin + 1;
-        while (end < codes.size() && codes[end] == codes[end - 1] + 1) ++end;
-        std::vector<KeySym> syms;
-        for (std::size_t i = begin; i < end; ++i) {
-            KeySym plain = bound_at(codes[i], false);
-            KeySym shifted = bound_at(codes[i], true);
-            syms.push_back(plain);
-            // Alone, a character is the same with Shift: held Shift cannot
-            // change it.
-            syms.push_back(shifted != NoSymbol ? shifted : plain);
-        }
-        XChangeKeyboardMapping(display_, static_cast<int>(codes[begin]), 2, syms.data(),
-                               static_cast<int>(end - begin));
-        begin = end;
-    }
+    // Every client reads the whole keyboard mapping again at each change (a
+    // toolkit compiles a new keymap): all codes go in one change.
+    if (!WriteBindingsXkb(codes, bound_at)) WriteBindingsCore(codes, bound_at);
     for (unsigned code : codes) {
         for (auto it = slots_.begin(); it != slots_.end();) {
             it = it->second.keycode == code ? slots_.erase(it) : std::next(it);

@@ -4,7 +4,9 @@
 // Characters the layout lacks are bound to spare key codes (key codes without
 // keysyms, two characters each, the second with Shift): ahead of time for the
 // bytes the loaded maps may type (Prepare), else all of one text's missing
-// characters in one change of the keyboard mapping, never one per character.
+// characters just before it is typed. Each of these, and the unbinding at the
+// end (Restore), is one change of the keyboard mapping, whatever codes it
+// touches: every X client reads the whole mapping again at each change.
 //
 // Thread safety: none. Every method runs on the X11 backend's thread, which
 // owns the connection.
@@ -15,6 +17,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -68,7 +71,13 @@ class Typist {
     // Binds the keysyms to spare codes in one change per run of codes; may
     // take back codes bound earlier for keysyms not in keep.
     void Bind(const std::vector<std::uint32_t>& keysyms, const std::vector<std::uint32_t>& keep);
+    // Writes what bound_ holds at the changed codes to the server, in one
+    // change of the keyboard mapping.
     void WriteBindings(const std::vector<unsigned>& changed);
+    using BoundAt = std::function<KeySym(unsigned code, bool shifted)>;
+    // Through XKB (false when the server lacks it), else the core protocol.
+    bool WriteBindingsXkb(const std::vector<unsigned>& codes, const BoundAt& bound_at);
+    void WriteBindingsCore(const std::vector<unsigned>& codes, const BoundAt& bound_at);
     bool IsBound(std::uint32_t keysym) const;
     // A position on a spare code: the code, unshifted or with Shift.
     static unsigned Cell(unsigned code, bool shifted) { return code * 2 + (shifted ? 1 : 0); }

@@ -1,0 +1,213 @@
+// Start of the editor on X11 under a window manager, as a user meets it: from
+// starting `zelta --keyboard x11` with the example maps to its window shown
+// (mapped by openbox), on a private Xvfb. Every change of the keyboard mapping
+// that the start causes is read again by every client, the editor and the
+// window manager included, so their number shows here. The stop (SIGTERM to
+// exit) is measured too: it unbinds the characters bound at the start.
+//
+// Needs Xvfb and openbox. Run by hand:
+//   build/release/bench/bench_editor_start --benchmark_repetitions=5
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e_x11/x_server.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    int devnull = open("/dev/null", O_RDWR);
+    dup2(devnull, 1);
+    if (std::getenv("BENCH_VERBOSE") == nullptr) dup2(devnull, 2);
+    for (const std::string& entry : env) {
+        std::size_t eq = entry.find('=');
+        setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
+    }
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+bool WaitExit(pid_t pid, std::chrono::milliseconds limit) {
+    auto deadline = Clock::now() + limit;
+    int status = 0;
+    while (Clock::now() < deadline) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return false;
+}
+
+// Whether window or one of its descendants belongs to process pid.
+bool BelongsTo(Display* display, Window window, long pid) {
+    static const Atom kPid = XInternAtom(display, "_NET_WM_PID", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, kPid, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                           &after, &data) == Success &&
+        data != nullptr) {
+        bool match = count == 1 && *reinterpret_cast<long*>(data) == pid;
+        XFree(data);
+        if (match) return true;
+    }
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &n)) return false;
+    bool found = false;
+    for (unsigned int i = 0; i < n && !found; ++i) found = BelongsTo(display, children[i], pid);
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+// A private Xvfb with openbox managing its windows, and a client that watches
+// top-level windows being mapped.
+class Desktop {
+  public:
+    Desktop() {
+        if (server_.display().empty()) return;
+        wm_ = Spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + server_.display()});
+        watcher_ = XOpenDisplay(server_.display().c_str());
+        if (watcher_ == nullptr) return;
+        Atom check = XInternAtom(watcher_, "_NET_SUPPORTING_WM_CHECK", False);
+        for (int i = 0; i < 500 && !ready_; ++i) {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(watcher_, DefaultRootWindow(watcher_), check, 0, 1, False, XA_WINDOW,
+                               &type, &format, &count, &after, &data);
+            ready_ = data != nullptr && count == 1;
+            if (data != nullptr) XFree(data);
+            if (!ready_) std::this_thread::sleep_for(10ms);
+        }
+        XSelectInput(watcher_, DefaultRootWindow(watcher_), SubstructureNotifyMask);
+    }
+    ~Desktop() {
+        if (watcher_ != nullptr) XCloseDisplay(watcher_);
+        if (wm_ > 0) {
+            kill(wm_, SIGTERM);
+            WaitExit(wm_, 2s);
+        }
+    }
+
+    bool ready() const { return ready_; }
+    const std::string& display() const { return server_.display(); }
+
+    // Waits until a top-level window of process pid is mapped.
+    bool WaitShown(pid_t pid, std::chrono::milliseconds limit) {
+        auto deadline = Clock::now() + limit;
+        while (Clock::now() < deadline) {
+            while (XPending(watcher_) > 0) {
+                XEvent event;
+                XNextEvent(watcher_, &event);
+                if (event.type == MapNotify && BelongsTo(watcher_, event.xmap.window, pid))
+                    return true;
+            }
+            pollfd fd{ConnectionNumber(watcher_), POLLIN, 0};
+            poll(&fd, 1, 10);
+        }
+        return false;
+    }
+    void Drain() {
+        XSync(watcher_, False);
+        while (XPending(watcher_) > 0) {
+            XEvent event;
+            XNextEvent(watcher_, &event);
+        }
+    }
+
+  private:
+    zelta::e2e::XServer server_;
+    pid_t wm_ = -1;
+    Display* watcher_ = nullptr;
+    bool ready_ = false;
+};
+
+std::string EditorPath() {
+    const char* dir = std::getenv("ZELTA_BINARY_DIR");
+    return dir != nullptr ? std::string(dir) + "/editor/app/zelta" : std::string(ZELTA_EDITOR_PATH);
+}
+
+void BM_EditorStartToWindowShown(benchmark::State& state) {
+    Desktop desktop;
+    if (!desktop.ready()) {
+        state.SkipWithError("no Xvfb with openbox");
+        return;
+    }
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("mirla-start-" + std::to_string(getpid()));
+    fs::create_directories(dir / "run");
+    fs::permissions(dir / "run", fs::perms::owner_all);
+    const std::string ini = (dir / "zelta.ini").string();
+    const std::vector<std::string> env{"DISPLAY=" + desktop.display(),
+                                       "XDG_RUNTIME_DIR=" + (dir / "run").string(),
+                                       "XDG_CONFIG_HOME=" + dir.string()};
+    // The example maps, with the window shown normally (the editor's default
+    // is minimized). The file ends in section ZELTA.
+    std::ifstream in(fs::path(ZELTA_SOURCE_DIR) / "examples/zelta.ini", std::ios::binary);
+    std::string example((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (example.rfind("[ZELTA]") == std::string::npos ||
+        example.rfind("[ZELTA]") < example.rfind('[')) {
+        state.SkipWithError("examples/zelta.ini no longer ends in section ZELTA");
+        return;
+    }
+    double stop_ms = 0;
+    for (auto _ : state) {
+        std::ofstream(ini, std::ios::binary) << example << "ShowWindow=1\n";
+        desktop.Drain();
+        auto start = Clock::now();
+        pid_t editor = Spawn({EditorPath(), "--ini", ini, "--keyboard", "x11"}, env);
+        bool shown = desktop.WaitShown(editor, 30s);
+        auto shown_at = Clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(shown_at - start).count());
+        // Let the start finish before it is stopped.
+        std::this_thread::sleep_for(500ms);
+        auto stop = Clock::now();
+        kill(editor, SIGTERM);
+        bool exited = WaitExit(editor, 10s);
+        stop_ms += std::chrono::duration<double, std::milli>(Clock::now() - stop).count();
+        if (!shown || !exited) {
+            state.SkipWithError(shown ? "the editor did not exit" : "no window shown");
+            break;
+        }
+    }
+    state.counters["stop_ms"] = benchmark::Counter(stop_ms, benchmark::Counter::kAvgIterations);
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_EditorStartToWindowShown)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();
