@@ -66,10 +66,6 @@ private:
     Guard& guard_;
 };
 
-void SetError(Library& library, const char* text) {
-    std::snprintf(library.keyboard_error, sizeof library.keyboard_error, "%s", text);
-}
-
 // Starts the chosen keyboard backend, replacing the one of an earlier run.
 void StartBackend(Library& library) {
     delete library.backend;
@@ -77,19 +73,26 @@ void StartBackend(Library& library) {
     const char* name = std::strcmp(library.keyboard_name, "auto") == 0 ? hook::AutoBackendName()
                                                                          : library.keyboard_name;
     library.backend = hook::CreateBackend(name).release();
+    library.keyboard_error[0] = '\0';
     if (library.backend == nullptr) {
-        char text[128];
-        std::snprintf(text, sizeof text, "The keyboard backend \"%s\" is not built into this library.",
-                      name);
-        SetError(library, text);
+        std::snprintf(library.keyboard_error, sizeof library.keyboard_error,
+                      "The keyboard backend \"%s\" is not built into this library.", name);
         // Keep a simulated keyboard so the library still answers its calls.
         library.backend = hook::CreateBackend("sim").release();
         library.backend_failed = true;
         return;
     }
-    library.keyboard_error[0] = '\0';
     library.backend_failed = !library.backend->Install(&KEYBOARDHOOK);
-    if (library.backend_failed) SetError(library, library.backend->error());
+}
+
+// The text ZeltaKeyboardError gives. Never a buffer that a later call
+// rewrites: constants, the text the last INSTALL wrote, or the backend's own
+// text, which stays unchanged until its next Install.
+const char* KeyboardError(const Library& library) {
+    if (!library.state.installed) return "The keyboard hook is not installed.";
+    if (library.keyboard_error[0] != '\0') return library.keyboard_error;
+    if (library.backend_failed || !library.backend->working()) return library.backend->error();
+    return "";
 }
 
 bool KeyboardWorking(const Library& library) {
@@ -301,12 +304,10 @@ int32_t KEYBOARDHOOK(int16_t code, uint16_t virtual_key, uint32_t key_data) {
 // --- zelta_keyboard.h -------------------------------------------------------
 
 int ZeltaSelectKeyboard(const char* name) {
-    if (name == nullptr) return -1;
-    bool known = std::strcmp(name, "auto") == 0 || zelta::hook::BackendAvailable(name);
-    if (!known) return -1;
+    if (name == nullptr || zelta::hook::BackendNameConstant(name) == nullptr) return -1;
     zelta::Library& library = TheLibrary();
     Guard guard(library.lock);
-    std::snprintf(library.keyboard_name, sizeof library.keyboard_name, "%s", name);
+    library.keyboard_name = zelta::hook::BackendNameConstant(name);
     return 0;
 }
 
@@ -321,12 +322,7 @@ const char* ZeltaKeyboardName(void) {
 const char* ZeltaKeyboardError(void) {
     zelta::Library& library = TheLibrary();
     Guard guard(library.lock);
-    if (!library.state.installed) {
-        zelta::SetError(library, "The keyboard hook is not installed.");
-    } else if (!library.backend_failed) {
-        zelta::SetError(library, library.backend->working() ? "" : library.backend->error());
-    }
-    return library.keyboard_error;
+    return zelta::KeyboardError(library);
 }
 
 ZeltaWindow ZeltaRegisterWindow(ZeltaWindowProc proc, void* context) {

@@ -30,9 +30,12 @@ struct Library {
     ZeltaWindow editor_window = 0;
     bool uninstalling = false;
 
-    char keyboard_name[16] = "auto";
+    // A constant of the host (hook::BackendNameConstant), so that
+    // ZeltaKeyboardName can hand it out while another thread selects again.
+    const char* keyboard_name = "auto";
     hook::Backend* backend = nullptr;  // kept after UNINSTALL until the next INSTALL
     bool backend_failed = false;  // the chosen backend is missing or did not start
+    // Why the last INSTALL found no backend to start; written only there.
     char keyboard_error[kErrorCapacity] = {};
 
     RegisteredWindow windows[kMaxWindows];

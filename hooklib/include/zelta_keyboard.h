@@ -24,11 +24,14 @@ extern "C" {
 ZELTA_EXPORT int ZeltaSelectKeyboard(const char* name);
 
 /* Name of the backend in use ("x11", "evdev", "sim"), or of the one the next
- * INSTALL will try. */
+ * INSTALL will try. The text is a constant of the library: it stays valid and
+ * unchanged for as long as the library is loaded. */
 ZELTA_EXPORT const char* ZeltaKeyboardName(void);
 
 /* Why the hook is not working, for a person to read: empty when it works.
- * The text stays valid until the next INSTALL or UNINSTALL. */
+ * The text stays valid and unchanged until the next INSTALL or UNINSTALL,
+ * whatever other threads call meanwhile; a later call may return another
+ * text (when the keyboard is lost, say). */
 ZELTA_EXPORT const char* ZeltaKeyboardError(void);
 
 /* Receives a message posted to a registered window. Called on the hook's

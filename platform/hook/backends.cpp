@@ -44,4 +44,11 @@ bool BackendAvailable(std::string_view name) {
     return name == "sim";
 }
 
+const char* BackendNameConstant(std::string_view name) {
+    for (const char* known : {"auto", "sim", "x11", "evdev"}) {
+        if (name == known && (name == "auto" || BackendAvailable(name))) return known;
+    }
+    return nullptr;
+}
+
 }  // namespace zelta::hook

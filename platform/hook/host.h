@@ -50,6 +50,7 @@ class Backend {
 public:
     virtual ~Backend() = default;
 
+    // A constant: valid for as long as the library is loaded.
     virtual const char* name() const = 0;
 
     // SetWindowsHookEx: from now on every keystroke is handed to proc. Returns
@@ -77,6 +78,12 @@ public:
     virtual void UpdateGrabs(const GrabSet& grabs) = 0;
 
     // Whether the backend reaches a keyboard, and if not, why (for a person).
+    // Both may be called from any thread. The text error() returns stays
+    // valid and unchanged until the next Install() or the backend's
+    // destruction: a backend that finds a new reason while running publishes
+    // another text (a constant, or one written before it is published) and
+    // never rewrites one it has given out. Set the text before working()
+    // turns false, so that a reader who sees false also sees the reason.
     virtual bool working() const = 0;
     virtual const char* error() const = 0;
 };
@@ -86,6 +93,9 @@ public:
 std::unique_ptr<Backend> CreateBackend(std::string_view name);
 // Whether CreateBackend knows that name, without creating anything.
 bool BackendAvailable(std::string_view name);
+// The library's own constant for "auto" or an available backend's name, so
+// that a caller may keep it for good; nullptr for any other name.
+const char* BackendNameConstant(std::string_view name);
 
 // The backend "auto" stands for in this session: "x11" when DISPLAY is set and
 // the session is not Wayland, else "evdev".

@@ -204,5 +204,43 @@ TEST_F(X11LibraryModes, ACrashLeavesNoGrabAndNoKeyDown) {
     EXPECT_EQ(keyboard_->Modifiers(), 0u);
 }
 
+// The X server goes away while another thread keeps asking why the keyboard
+// does not work: each text it gets is whole, and a text once given stays as it
+// was until the next UNINSTALL.
+TEST(X11LibraryLostServer, ErrorTextsStayWholeAndUnchanged) {
+    auto server = std::make_unique<XServer>();
+    ASSERT_FALSE(server->display().empty()) << server->error();
+    char dir[] = "/tmp/mirla-lost-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string ini = std::string(dir) + "/zelta.ini";
+    std::ofstream(ini, std::ios::binary) << "[MAPS]\nMain=\n[Main]\n30_N=x\n";
+    setenv("DISPLAY", server->display().c_str(), 1);
+    ASSERT_EQ(ZeltaSelectKeyboard("x11"), 0);
+    INSTALL(0, ini.c_str());
+    ASSERT_EQ(GETSTATUS(1), 1) << ZeltaKeyboardError();
+    const char* working = ZeltaKeyboardError();
+    EXPECT_STREQ(working, "");
+
+    const std::string lost = "x11: the connection to the X server was lost";
+    std::atomic<bool> stop{false};
+    std::atomic<int> torn{0};
+    std::thread reader([&] {
+        while (!stop) {
+            std::string text = ZeltaKeyboardError();
+            if (text != "" && text != lost) ++torn;
+        }
+    });
+    server->Stop();
+    for (int i = 0; i < 500 && GETSTATUS(1) == 1; ++i) std::this_thread::sleep_for(10ms);
+    stop = true;
+    reader.join();
+    EXPECT_EQ(GETSTATUS(1), 0);
+    EXPECT_EQ(ZeltaKeyboardError(), lost);
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_STREQ(working, "") << "a text given out was rewritten";
+    UNINSTALL();
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace zelta::e2e

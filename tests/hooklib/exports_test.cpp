@@ -160,6 +160,31 @@ TEST_F(ExportsTest, UnknownBackendIsRefusedAndAMissingOneIsReported) {
     EXPECT_EQ(ZeltaSelectKeyboard("sim"), 0);
 }
 
+// The names and texts the library hands out are never rewritten under a
+// caller that keeps them, here while another thread selects again.
+TEST_F(ExportsTest, NamesGivenOutStayAsTheyWere) {
+    ASSERT_EQ(ZeltaSelectKeyboard("sim"), 0);
+    const char* name = ZeltaKeyboardName();
+    const char* error = ZeltaKeyboardError();
+    const std::string error_text = error;
+    std::atomic<bool> stop{false};
+    std::thread selector([&] {
+        for (int i = 0; !stop; ++i) ZeltaSelectKeyboard(i % 2 == 0 ? "auto" : "sim");
+    });
+    int unknown = 0;
+    for (int i = 0; i < 2000; ++i) {
+        std::string now = ZeltaKeyboardName();
+        if (now != "sim" && now != "x11" && now != "evdev") ++unknown;
+    }
+    stop = true;
+    selector.join();
+    EXPECT_EQ(unknown, 0);
+    ASSERT_EQ(ZeltaSelectKeyboard("auto"), 0);
+    EXPECT_STREQ(name, "sim");
+    EXPECT_EQ(error, error_text);
+    ASSERT_EQ(ZeltaSelectKeyboard("sim"), 0);
+}
+
 // Keystrokes arrive on the backend's thread while the editor reloads maps on
 // its own; the lock must keep every lookup on complete maps.
 TEST_F(ExportsTest, HookAndReloadsOnTwoThreads) {

@@ -73,7 +73,7 @@ class X11Backend final : public Backend {
     void Yield() override { std::this_thread::yield(); }
     void UpdateGrabs(const GrabSet& grabs) override;
     bool working() const override { return running_.load() && !lost_.load(); }
-    const char* error() const override { return error_; }
+    const char* error() const override { return error_.load(std::memory_order_acquire); }
 
   private:
     struct GrabKey {
@@ -118,7 +118,12 @@ class X11Backend final : public Backend {
     std::atomic<std::uintptr_t> focus_{0};
     // Shift, Ctrl, Alt, Caps Lock of the keystroke being handled (bits 0-3).
     std::atomic<unsigned> key_state_{0};
-    char error_[512] = "";
+    // The text error() gives: a constant, or install_error_, which only
+    // Install writes, before the thread starts. A text once given is never
+    // written again until the next Install, so readers on other threads may
+    // keep it.
+    std::atomic<const char*> error_{""};
+    char install_error_[512] = "";
 
     std::mutex mutex_;  // guards the members below up to the blank line
     GrabSet wanted_;
@@ -144,7 +149,8 @@ class X11Backend final : public Backend {
 };
 
 void X11Backend::SetError(const char* text) {
-    std::snprintf(error_, sizeof error_, "%s", text);
+    std::snprintf(install_error_, sizeof install_error_, "%s", text);
+    error_.store(install_error_, std::memory_order_release);
 }
 
 bool X11Backend::Install(HookProc proc) {
@@ -156,7 +162,7 @@ bool X11Backend::Install(HookProc proc) {
         XSetErrorHandler(IgnoreXError);
         XSetIOErrorHandler(ReportBrokenConnection);
     });
-    error_[0] = '\0';
+    error_.store("", std::memory_order_release);
     lost_ = false;
     const char* name = std::getenv("DISPLAY");
     if (name == nullptr || name[0] == '\0') {
@@ -180,7 +186,7 @@ bool X11Backend::Install(HookProc proc) {
                                     &xtest_minor)) {
         SetError("x11: the X server lacks the XTEST extension, which Mirla needs to type");
     }
-    if (error_[0] != '\0') {
+    if (error_.load()[0] != '\0') {
         XCloseDisplay(display_);
         display_ = nullptr;
         return false;
@@ -206,10 +212,14 @@ void X11Backend::Uninstall() {
     proc_ = nullptr;
 }
 
+// Runs on the backend's thread, inside whichever Xlib call found the
+// connection broken. The text is a constant, published before the loss, so
+// that whoever sees working() false also sees why.
 void X11Backend::OnConnectionLost(Display*, void* self) {
     auto* backend = static_cast<X11Backend*>(self);
+    backend->error_.store("x11: the connection to the X server was lost",
+                          std::memory_order_release);
     backend->lost_ = true;
-    backend->SetError("x11: the connection to the X server was lost");
 }
 
 void X11Backend::Wake() {
