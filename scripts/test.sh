@@ -25,3 +25,10 @@ if [ -z "${MIRLA_SKIP_VM_TEST:-}" ]; then
     echo "== evdev VM test"
     bash scripts/vm-evdev-test.sh build/vm-evdev
 fi
+
+# ThreadSanitizer on the library, the backends and the end-to-end tests (the
+# tsan preset builds only those: Qt is not built for it).
+echo "== tsan"
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs"
+ctest --preset tsan -j "$jobs"
