@@ -522,7 +522,9 @@ TEST_F(X11EndToEnd, AltGrCountsAsCtrlAndAlt) {
     keyboard_->Release(kRightAlt);
     EXPECT_EQ(Typed(3), "qca");
     for (const KeyRecord& record : recorder_->records()) {
-        if (record.character != 0) EXPECT_EQ(record.state & Mod5Mask, 0u);
+        if (record.character != 0) {
+            EXPECT_EQ(record.state & Mod5Mask, 0u);
+        }
     }
 }
 
