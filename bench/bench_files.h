@@ -7,6 +7,9 @@
 #include <fstream>
 #include <string>
 
+#include "hooklib/key_rules.h"
+#include "hooklib/maptable.h"
+
 namespace zelta::bench {
 
 inline std::string WriteTempFile(const std::string& text) {
@@ -20,15 +23,14 @@ inline std::string WriteTempFile(const std::string& text) {
 // full: 3,267 bytes. Returns the scan byte of the last entry.
 inline unsigned FillSection(std::string& text, const char* name, unsigned modifier_index,
                             const char* value) {
-    static const char* letters[] = {"N", "S", "C", "CS", "A", "AS", "CA", "CAS"};
     text += std::string("[") + name + "]\n";
     std::size_t used = 2, per_entry = 3 + std::string(value).size();
     unsigned scan = 1, m = modifier_index, last = 0;
-    while (used + per_entry <= 3267 && scan < 255) {
-        text += std::to_string(scan) + "_" + letters[m] + "=" + value + "\n";
+    while (used + per_entry <= kMapCapacity && scan < 255) {
+        text += std::to_string(scan) + "_" + kModifierLetters[m] + "=" + value + "\n";
         used += per_entry;
         last = scan;
-        if (++m == 8) {
+        if (++m == kModifierCount) {
             m = 0;
             ++scan;
         }

@@ -19,11 +19,10 @@ const std::string& BigFile() {
         std::string text = "[MAPS]\n";
         for (int m = 1; m <= 100; ++m) text += "Map" + std::to_string(m) + "=\n";
         text += "[Selectors]\n2_CA=Map1\n3_CA=Map2\n";
-        static const char* letters[] = {"N", "S", "C", "CS", "A", "AS", "CA", "CAS"};
         for (int m = 1; m <= 100; ++m) {
             text += "[Map" + std::to_string(m) + "]\n";
             for (int k = 0; k < 100; ++k) {
-                text += std::to_string(2 + k / 8) + "_" + letters[k % 8] + "=text\\s" +
+                text += std::to_string(2 + k / 8) + "_" + kModifierLetters[k % 8] + "=text\\s" +
                         std::to_string(k) + "\n";
             }
         }

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "common/texts.h"
+#include "editor/config/schema.h"
 #include "hooklib/keycodes.h"
 #include "hooklib/library.h"
 #include "hooklib/loader.h"
@@ -28,9 +29,9 @@ namespace {
 
 using Guard = std::unique_lock<std::mutex>;
 
-constexpr char kSettingsSection[] = "ZELTA";
-constexpr char kSelectedKey[] = "Selected";
-constexpr char kDefaultConfig[] = "ZELTA.INI";
+using config::kDefaultConfigFile;
+using config::kKeySelected;
+using config::kSectionSettings;
 
 // The hook's view of the platform: the backend, plus the editor window and
 // the lock, which Yield releases for a moment.
@@ -120,7 +121,8 @@ void UninstallLocked(Library& library, Guard& guard) {
 
     char selected[8];
     NumberToText(selected, library.table.current, 2);
-    profile::WritePrivateProfileString(kSettingsSection, kSelectedKey, selected, library.config_path);
+    profile::WritePrivateProfileString(kSectionSettings, kKeySelected, selected,
+                                       library.config_path);
     ClearMapTable(library.table);
     // The selector map belongs to the library too; the next INSTALL starts
     // from an empty table.
@@ -146,8 +148,8 @@ void INSTALL(ZeltaWindow editor, const char* config_file) {
     zelta::Library& library = TheLibrary();
     Guard guard(library.lock);
     if (library.state.installed) return;
-    const char* path = config_file != nullptr && config_file[0] != '\0' ? config_file
-                                                                        : zelta::kDefaultConfig;
+    const char* path =
+        config_file != nullptr && config_file[0] != '\0' ? config_file : zelta::kDefaultConfigFile;
     std::size_t length = std::strlen(path);
     library.config_path = new char[length + 1];
     std::memcpy(library.config_path, path, length + 1);
@@ -167,8 +169,8 @@ void INSTALL(ZeltaWindow editor, const char* config_file) {
 
     zelta::ResetMapTable(library.table);
     zelta::ReloadAllMaps(library);
-    int selected = zelta::profile::GetPrivateProfileInt(zelta::kSettingsSection,
-                                                        zelta::kSelectedKey, 0, library.config_path);
+    int selected = zelta::profile::GetPrivateProfileInt(
+        zelta::kSectionSettings, zelta::kKeySelected, 0, library.config_path);
     if (selected < 0) selected = 0;
     if (selected > 255) selected = 255;
     zelta::SelectMap(state, library.table, static_cast<std::uint8_t>(selected));

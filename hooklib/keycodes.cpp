@@ -3,13 +3,26 @@
 #include <cstring>
 
 #include "common/texts.h"
+#include "hooklib/key_rules.h"
 
 namespace zelta {
 
 namespace {
 
-constexpr char kModifierSearch[] = "N..S..C..CS.A..AS.CA.CAS";
-constexpr const char* kModifierLetters[8] = {"N", "S", "C", "CS", "A", "AS", "CA", "CAS"};
+// The letters of every modifier index in one text, each padded to three
+// places with dots: DECODE finds a modifier part in it, so the index is the
+// place found divided by three ("N..S..C..CS.A..AS.CA.CAS").
+struct ModifierSearch {
+    char text[kModifierCount * 3 + 1] = {};
+    constexpr ModifierSearch() {
+        for (unsigned index = 0; index < kModifierCount; ++index) {
+            const char* letters = kModifierLetters[index];
+            for (unsigned i = 0; i < 3; ++i) text[index * 3 + i] = *letters ? *letters++ : '.';
+        }
+    }
+};
+constexpr ModifierSearch kModifierSearchTable;
+constexpr const char* kModifierSearch = kModifierSearchTable.text;
 
 }  // namespace
 

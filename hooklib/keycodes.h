@@ -5,9 +5,11 @@
 
 #include <cstdint>
 
+#include "editor/config/schema.h"
+
 namespace zelta {
 
-inline constexpr unsigned kKeyCodeCapacity = 8;  // '255_CAS' and its terminator
+using config::kKeyCodeCapacity;  // '255_CAS' and its terminator
 
 // Writes scan byte and modifier letters into destination.
 // REQUIRES: destination has kKeyCodeCapacity bytes. A modifier index above 7

@@ -9,8 +9,8 @@ namespace zelta {
 
 namespace {
 
-constexpr char kMapsSection[] = "MAPS";
-constexpr char kSelectorsSection[] = "Selectors";
+using config::kSectionMaps;
+using config::kSectionSelectors;
 
 void Tell(LoadObserver* observer, LoadIssue issue, const char* section, const char* key,
           int position = -1) {
@@ -87,7 +87,7 @@ void ReadText(const profile::Snapshot& file, const char* section, const char* ke
 
 void LoadAMap(MapTable& table, unsigned slot, const profile::Snapshot& file,
               LoadObserver* observer) {
-    const char* section = slot == 0 ? kSelectorsSection : table.names[slot];
+    const char* section = slot == 0 ? kSectionSelectors : table.names[slot];
     char keys[kKeyListCapacity + 1];
     int listed = file.ReadString(section, nullptr, "", keys, kKeyListCapacity);
     if (listed > 0 && ListingCut(listed, kKeyListCapacity)) {
@@ -132,15 +132,15 @@ void LoadMaps(MapTable& table, const profile::Snapshot& file, LoadObserver* obse
     ClearMapTable(table);
     table.names[0] = kOffName;
     char list[kMapListCapacity];
-    int listed = file.ReadString(kMapsSection, nullptr, "", list, kMapListCapacity);
+    int listed = file.ReadString(kSectionMaps, nullptr, "", list, kMapListCapacity);
     if (listed > 0 && ListingCut(listed, kMapListCapacity)) {
-        Tell(observer, LoadIssue::kMapListCut, kMapsSection, LastName(list, listed));
+        Tell(observer, LoadIssue::kMapListCut, kSectionMaps, LastName(list, listed));
     }
     unsigned n = 0;
     for (const char* name = list; listed > 0 && name < list + listed && *name != '\0';
          name += std::strlen(name) + 1) {
         if (n == kMaxMaps) {
-            Tell(observer, LoadIssue::kTooManyMaps, kMapsSection, name);
+            Tell(observer, LoadIssue::kTooManyMaps, kSectionMaps, name);
             continue;
         }
         char* copy = CopyName(name);

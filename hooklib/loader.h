@@ -8,14 +8,17 @@
 
 #include <cstdint>
 
+#include "editor/config/schema.h"
 #include "hooklib/maptable.h"
 #include "platform/profile/profile.h"
 
 namespace zelta {
 
-inline constexpr int kMapListCapacity = 1616;
+// The file's layout and most capacities are the configuration schema's; the
+// library reads a whole map section's key list at once.
+using config::kMapListCapacity;
+using config::kValueCapacity;
 inline constexpr int kKeyListCapacity = 6528;
-inline constexpr int kValueCapacity = 80;
 
 enum class LoadIssue {
     kMapListCut,      // the MAPS listing did not fit its buffer; key: the cut name

@@ -7,8 +7,6 @@
 
 namespace zelta {
 
-const char kOffName[] = "<off>";
-
 namespace {}  // namespace
 
 // One block holds the header, the row table, the used rows and the bytes.

@@ -14,15 +14,18 @@
 #include <cstdint>
 #include <cstring>
 
+#include "editor/config/schema.h"
+
 namespace zelta {
 
 inline constexpr unsigned kMaxMaps = 100;
 inline constexpr unsigned kSlots = kMaxMaps + 1;
 inline constexpr std::size_t kMapCapacity = 3267;  // largest map string, terminator included
-inline constexpr unsigned kNameCapacity = 16;      // longest target name: "+" and 15
+// Longest target name: "+" and 15.
+inline constexpr unsigned kNameCapacity = config::kDeadMapNameLength;
 inline constexpr std::uint8_t kEntryEnd = 1;
 
-extern const char kOffName[];  // "<off>", the name of map 0
+using config::kOffName;  // "<off>", the name of map 0
 
 // One map string with its index. Made by MakeMapString, released by
 // FreeMapString; never changed in between.

@@ -2,13 +2,12 @@
 
 #include <cstring>
 
+#include "hooklib/key_rules.h"
+
 namespace zelta {
 
 namespace {
 
-constexpr std::uint8_t kVkShift = 0x10;
-constexpr std::uint8_t kVkControl = 0x11;
-constexpr std::uint8_t kVkCapital = 0x14;
 // The scan byte 255 would need the key byte 0, which ends a map string: no
 // map can hold it, so the hook leaves that key alone.
 constexpr std::uint8_t kUnmappableScan = 255;
@@ -24,10 +23,10 @@ Keystroke ReadKeystroke(HookPlatform& platform, std::uint32_t key_data) {
     key.scan = static_cast<std::uint8_t>((key_data >> 16) & 0xFF);
     if (key_data & (1u << 24)) key.scan |= 0x80;
     unsigned bits = 0;
-    if (platform.GetKeyState(kVkShift) < 0) bits |= 1;
-    bits |= static_cast<unsigned>(platform.GetKeyState(kVkCapital)) & 1;
-    if (platform.GetKeyState(kVkControl) < 0) bits |= 2;
-    if (key_data & (1u << 29)) bits |= 4;
+    if (platform.GetKeyState(kVkShift) < 0) bits |= kModifierShift;
+    if (platform.GetKeyState(kVkCapital) & 1) bits |= kModifierShift;
+    if (platform.GetKeyState(kVkControl) < 0) bits |= kModifierControl;
+    if (key_data & (1u << 29)) bits |= kModifierAlt;
     key.modifier_index = static_cast<std::uint8_t>(bits);
     key.down = static_cast<std::int32_t>(key_data) > 0;
     return key;
@@ -100,10 +99,6 @@ void TypeEntry(TranslationState& state, MapTable& table, HookPlatform& platform,
 
 }  // namespace
 
-bool IsIgnoredKey(std::uint16_t virtual_key) {
-    return virtual_key <= 7 || (virtual_key >= 13 && virtual_key <= 18);
-}
-
 void SelectMap(TranslationState& state, MapTable& table, std::uint8_t number) {
     table.current = number > table.count ? table.count : number;
     state.dead_pending = false;
@@ -115,7 +110,7 @@ std::int32_t TranslateKeystroke(TranslationState& state, MapTable& table, HookPl
     auto pass = [&] { return platform.CallNext(code, virtual_key, key_data); };
     if (code < 0) return pass();
     if (state.silent && !state.capture) return pass();
-    if (IsIgnoredKey(virtual_key)) return pass();
+    if (HookAlwaysPasses(virtual_key)) return pass();
     Keystroke key = ReadKeystroke(platform, key_data);
     if (key.scan == kUnmappableScan) return pass();
 
@@ -161,7 +156,7 @@ void CollectGrabs(const TranslationState& state, const MapTable& table, GrabComb
         for (unsigned scan = 0; scan < 256; ++scan) {
             std::uint8_t r = map->row[scan];
             if (r == 0) continue;
-            for (unsigned m = 0; m < 8; ++m) {
+            for (unsigned m = 0; m < kModifierCount; ++m) {
                 if (map->offsets[r - 1][m] != 0) out.combos[scan] |= static_cast<std::uint8_t>(1u << m);
             }
         }

@@ -10,11 +10,13 @@
 
 #include <cstdint>
 
+#include "editor/config/schema.h"
 #include "hooklib/maptable.h"
 
 namespace zelta {
 
-inline constexpr unsigned kTextCapacity = 80;
+// A text of an entry, terminator included: a value of the file.
+inline constexpr unsigned kTextCapacity = config::kValueCapacity;
 
 struct TranslationState {
     bool installed = false;
@@ -48,9 +50,6 @@ protected:
 };
 
 inline constexpr std::int32_t kSwallow = -1;
-
-// Whether the hook always passes this virtual-key code on.
-bool IsIgnoredKey(std::uint16_t virtual_key);
 
 // Decides one keystroke; returns -1 to swallow it, else CallNext's result.
 std::int32_t TranslateKeystroke(TranslationState& state, MapTable& table, HookPlatform& platform,

@@ -13,17 +13,16 @@
 #include <memory>
 #include <string_view>
 
+#include "hooklib/key_rules.h"
+
 namespace zelta::hook {
 
 // KEYBOARDHOOK: -1 swallows the keystroke, anything else passes it on.
 using HookProc = std::int32_t (*)(std::int16_t code, std::uint16_t virtual_key,
                                   std::uint32_t key_data);
 
-// Virtual-key codes the library asks GetKeyState about.
-inline constexpr std::uint8_t kVkShift = 0x10;
-inline constexpr std::uint8_t kVkControl = 0x11;
-inline constexpr std::uint8_t kVkMenu = 0x12;
-inline constexpr std::uint8_t kVkCapital = 0x14;
+// The library asks GetKeyState about kVkShift, kVkControl, kVkMenu and
+// kVkCapital (hooklib/key_rules.h).
 
 // What the hook may swallow at this moment, for backends that must choose in
 // advance which keys they intercept (X11 passive grabs).

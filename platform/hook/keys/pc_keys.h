@@ -11,21 +11,23 @@
 #include <cstdint>
 #include <span>
 
+#include "hooklib/key_rules.h"
+
 namespace zelta::hook::keys {
 
-// Virtual-key codes the backends need by name.
-inline constexpr std::uint8_t kVkBack = 0x08;
-inline constexpr std::uint8_t kVkTab = 0x09;
-inline constexpr std::uint8_t kVkReturn = 0x0D;
-inline constexpr std::uint8_t kVkShift = 0x10;
-inline constexpr std::uint8_t kVkControl = 0x11;
-inline constexpr std::uint8_t kVkMenu = 0x12;
-inline constexpr std::uint8_t kVkPause = 0x13;
-inline constexpr std::uint8_t kVkCapital = 0x14;
-inline constexpr std::uint8_t kVkEscape = 0x1B;
-inline constexpr std::uint8_t kVkSpace = 0x20;
-inline constexpr std::uint8_t kVkNumLock = 0x90;
-inline constexpr std::uint8_t kVkScroll = 0x91;
+// Virtual-key codes the backends need by name (hooklib/key_rules.h).
+using ::zelta::kVkBack;
+using ::zelta::kVkCapital;
+using ::zelta::kVkControl;
+using ::zelta::kVkEscape;
+using ::zelta::kVkMenu;
+using ::zelta::kVkNumLock;
+using ::zelta::kVkPause;
+using ::zelta::kVkReturn;
+using ::zelta::kVkScroll;
+using ::zelta::kVkShift;
+using ::zelta::kVkSpace;
+using ::zelta::kVkTab;
 
 // Scan bytes of the modifier and lock keys.
 inline constexpr std::uint8_t kScanLeftCtrl = 0x1D;

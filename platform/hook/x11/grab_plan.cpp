@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "hooklib/key_rules.h"
 #include "platform/hook/keys/pc_keys.h"
 
 namespace zelta::hook {
@@ -9,11 +10,6 @@ namespace zelta::hook {
 namespace {
 
 constexpr unsigned kEvdevToX = 8;
-
-// The virtual keys the hook passes on before it looks anything up.
-bool HookAlwaysPasses(std::uint8_t virtual_key) {
-    return virtual_key <= 7 || (virtual_key >= 13 && virtual_key <= 18);
-}
 
 void AddWithLocks(std::vector<unsigned>& out, unsigned state, const ModifierMasks& masks) {
     for (unsigned num : {0u, masks.num_lock}) {
@@ -35,11 +31,11 @@ HookModifiers ReadModifiers(unsigned state, const ModifierMasks& masks) {
 
 std::vector<unsigned> GrabStates(unsigned index, const ModifierMasks& masks) {
     std::vector<unsigned> shift_states{0};
-    if (index & 1u) shift_states = {masks.shift, masks.lock, masks.shift | masks.lock};
+    if (index & kModifierShift) shift_states = {masks.shift, masks.lock, masks.shift | masks.lock};
 
     std::vector<unsigned> other_states;
-    bool control = index & 2u;
-    bool alt = index & 4u;
+    bool control = index & kModifierControl;
+    bool alt = index & kModifierAlt;
     if (alt && masks.alt == 0 && masks.level3 == 0) return {};  // Alt cannot be held
     unsigned plain = (control ? masks.control : 0u) | (alt ? masks.alt : 0u);
     if (!alt || masks.alt != 0) other_states.push_back(plain);
@@ -70,7 +66,7 @@ std::vector<KeyGrab> PlanGrabs(const GrabSet& grabs, const ModifierMasks& masks)
         if (grabs.all_keys) {
             grab.any_modifier = true;
         } else {
-            for (unsigned index = 0; index < 8; ++index) {
+            for (unsigned index = 0; index < kModifierCount; ++index) {
                 if (!grabs.HasCombo(key.scan, index)) continue;
                 for (unsigned state : GrabStates(index, masks)) {
                     grab.states.push_back(state);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "hooklib/key_rules.h"
 #include "platform/hook/host.h"
 
 namespace zelta::hook {
@@ -33,7 +34,8 @@ struct HookModifiers {
 
     // Modifier index as the hook builds it: Caps Lock counts as Shift.
     unsigned index() const {
-        return ((shift || caps_lock) ? 1u : 0u) | (control ? 2u : 0u) | (alt ? 4u : 0u);
+        return ((shift || caps_lock) ? kModifierShift : 0u) | (control ? kModifierControl : 0u) |
+               (alt ? kModifierAlt : 0u);
     }
 };
 
@@ -58,7 +60,7 @@ struct KeyGrab {
 
 // The grabs for grabs: nothing when silent and not all_keys; every key of the
 // PC table with any modifier when all_keys; otherwise the listed combinations.
-// Keys whose virtual key the hook always passes on (Return, Shift, Ctrl, Alt)
+// Keys whose virtual key the hook always passes on (HookAlwaysPasses)
 // are never grabbed. X keycodes are evdev codes + 8.
 std::vector<KeyGrab> PlanGrabs(const GrabSet& grabs, const ModifierMasks& masks);
 

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "hooklib/key_rules.h"
 #include "platform/hook/keys/pc_keys.h"
 #include "platform/hook/x11/grab_plan.h"
 #include "platform/hook/x11/typist.h"
@@ -38,8 +39,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kGrabDebounce = std::chrono::milliseconds(20);
 constexpr auto kMappingDebounce = std::chrono::milliseconds(150);
 constexpr auto kFocusRefresh = std::chrono::milliseconds(250);
-
-constexpr const char kModifierLetters[8][4] = {"N", "S", "C", "CS", "A", "AS", "CA", "CAS"};
 
 // Xlib reports protocol errors through a process-wide handler whose default
 // ends the process. A failed request of this backend is not worth that.
@@ -529,9 +528,9 @@ void X11Backend::Grab(const GrabKey& key, const KeyGrab& plan) {
     if (!granted.states.empty()) held_[key] = granted;
     for (std::size_t i = 0; i < mods.size(); ++i) {
         if (mods[i].status == 0) continue;
-        unsigned index = plan.any_modifier ? 8 : plan.state_index[i];
+        unsigned index = plan.any_modifier ? kModifierCount : plan.state_index[i];
         if (!reported_.insert({plan.scan, index}).second) continue;
-        if (index == 8) {
+        if (index == kModifierCount) {
             std::fprintf(stderr, "mirla: x11: another program holds key %u; Mirla cannot see it\n",
                          unsigned{plan.scan});
         } else {
