@@ -5,7 +5,8 @@
 // window manager included, so their number shows here. The stop (SIGTERM to
 // exit) is measured too: it unbinds the characters bound at the start.
 //
-// Needs Xvfb and openbox. Run by hand:
+// With bindings:1 the example maps as they are; bindings:0 is the floor, the
+// same maps with nothing to bind. Needs Xvfb and openbox. Run by hand:
 //   build/release/bench/bench_editor_start --benchmark_repetitions=5
 
 #include <X11/Xatom.h>
@@ -180,6 +181,13 @@ void BM_EditorStartToWindowShown(benchmark::State& state) {
         state.SkipWithError("examples/zelta.ini no longer ends in section ZELTA");
         return;
     }
+    // Argument 0: the same maps with every character a US layout lacks
+    // replaced by "x", so that nothing needs binding (the floor).
+    if (state.range(0) == 0) {
+        for (char& c : example) {
+            if (static_cast<unsigned char>(c) >= 0x80) c = 'x';
+        }
+    }
     double stop_ms = 0;
     for (auto _ : state) {
         std::ofstream(ini, std::ios::binary) << example << "ShowWindow=1\n";
@@ -204,6 +212,9 @@ void BM_EditorStartToWindowShown(benchmark::State& state) {
     fs::remove_all(dir);
 }
 BENCHMARK(BM_EditorStartToWindowShown)
+    ->ArgName("bindings")
+    ->Arg(1)
+    ->Arg(0)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
