@@ -58,6 +58,8 @@ TEST(HookAndGrabPlan, AgreeOnEveryKeyOfTheTable) {
     // Most keys are translated; Return, Shift, Ctrl and Alt are not.
     EXPECT_GT(swallowed_count, 90);
     EXPECT_LT(swallowed_count, static_cast<int>(keys::AllKeys().size()));
+    ClearMapTable(table);
+    StoreMap(table, 0, nullptr);
 }
 
 }  // namespace
