@@ -148,7 +148,7 @@ std::string Differences(const std::map<int, std::string>& was,
 // A keymap change made by this client: how many MappingNotify events one
 // change brings each client on this server. (Xorg and Xvfb apply an XKB
 // change of the core keyboard to it and to each of its devices, and report
-// it twice to clients of the core keyboard: 14 changes gave 28.)
+// it twice to clients of the core keyboard; a core request, once.)
 int NotifiesOfOneChange(const std::string& display, Observer& observer) {
     Display* own = XOpenDisplay(display.c_str());
     if (own == nullptr) return -1;
