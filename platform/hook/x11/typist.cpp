@@ -224,10 +224,15 @@ void Typist::WriteBindings(const std::vector<unsigned>& changed) {
 void Typist::Bind(const std::vector<std::uint32_t>& keysyms,
                   const std::vector<std::uint32_t>& keep) {
     // Each spare code holds two characters, the second typed with Shift;
-    // unshifted positions are filled first.
+    // unshifted positions are filled first. Highest codes first: the one
+    // change that binds them also writes the keys between them, as the core
+    // keyboard has them, to every keyboard device, and up there those are
+    // multimedia keys, the same in every layout, not the block with AltGr (a
+    // second keyboard may have a layout of its own).
     std::vector<unsigned> cells;
     for (bool shifted : {false, true}) {
-        for (unsigned spare : spare_) cells.push_back(Cell(spare, shifted));
+        for (auto spare = spare_.rbegin(); spare != spare_.rend(); ++spare)
+            cells.push_back(Cell(*spare, shifted));
     }
     std::vector<unsigned> changed;
     for (std::uint32_t keysym : keysyms) {
