@@ -32,6 +32,10 @@ inline constexpr unsigned kModifierCount = 8;
 inline constexpr const char* kModifierLetters[kModifierCount] = {"N", "S",  "C",  "CS",
                                                                  "A", "AS", "CA", "CAS"};
 
+// The scan byte 255 would need the key byte 0, which ends a map string: no
+// map can hold it, so the loader skips it and the hook leaves that key alone.
+inline constexpr std::uint8_t kUnmappableScan = 255;
+
 // The keys the hook passes on before it looks anything up (codes below 8,
 // Return, Shift, Ctrl, Alt and the two codes between), so that a backend
 // never needs to intercept them.

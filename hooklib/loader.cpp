@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "hooklib/key_rules.h"
 #include "hooklib/keycodes.h"
 
 namespace zelta {
@@ -108,7 +109,7 @@ void LoadAMap(MapTable& table, unsigned slot, const profile::Snapshot& file,
             Tell(observer, LoadIssue::kInvalidKeyCode, section, key, position);
             continue;
         }
-        if (scan == 255) {
+        if (scan == kUnmappableScan) {
             Tell(observer, LoadIssue::kUnmappableKey, section, key, position);
             continue;
         }

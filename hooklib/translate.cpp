@@ -8,10 +8,6 @@ namespace zelta {
 
 namespace {
 
-// The scan byte 255 would need the key byte 0, which ends a map string: no
-// map can hold it, so the hook leaves that key alone.
-constexpr std::uint8_t kUnmappableScan = 255;
-
 struct Keystroke {
     std::uint8_t scan;
     std::uint8_t modifier_index;
