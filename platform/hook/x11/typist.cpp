@@ -36,6 +36,10 @@ Typist::Typist(Display* display) : display_(display) {
     Reload();
 }
 
+Typist::~Typist() {
+    for (XDevice* device : keyboards_) XFree(device);
+}
+
 std::uint64_t Typist::KeyOf(std::uint32_t keysym) {
     std::uint32_t code_point = CodePointOfKeysym(keysym);
     return code_point != 0 ? code_point : (kKeysymKey | keysym);

@@ -28,6 +28,11 @@ namespace zelta::hook {
 class Typist {
   public:
     explicit Typist(Display* display);
+    // Frees the device handles still open without a request: after a lost
+    // connection Restore is not called and the server is gone.
+    ~Typist();
+    Typist(const Typist&) = delete;
+    Typist& operator=(const Typist&) = delete;
 
     // Reads the keyboard mapping and the modifier map again (after a change
     // of layout). Characters this typist bound stay bound where the server
