@@ -1,6 +1,7 @@
 #include "editor/app/tray_indicator.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QPainter>
 #include <QPixmap>
 
@@ -28,12 +29,27 @@ QIcon MarkOff(const QIcon& icon) {
 
 }  // namespace
 
+// While one of the editor's dialogs runs, its command is under way on the
+// maps; switching or quitting then waits until it is closed.
+bool TrayIndicator::EditorBusy() const {
+    return window_.DialogOpen() || window_.PollBusy() ||
+           QApplication::activeModalWidget() != nullptr;
+}
+
+void TrayIndicator::EnableEntries() {
+    const bool busy = EditorBusy();
+    for (QAction* action : menu_.actions()) {
+        if (action->data().toBool()) action->setEnabled(!busy);
+    }
+}
+
 TrayIndicator::TrayIndicator(MainWindow& window, QString program)
     : window_(window),
       program_(std::move(program)),
       icon_(ui::LoadIcon("MAIN")),
       off_icon_(MarkOff(icon_)) {
     tray_.setContextMenu(&menu_);
+    connect(&menu_, &QMenu::aboutToShow, this, &TrayIndicator::EnableEntries);
     connect(&tray_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason why) {
                 if (why == QSystemTrayIcon::Trigger) window_.ShowFromSecondStart();
@@ -71,7 +87,10 @@ void TrayIndicator::FillMenu() {
         QAction* action = menu_.addAction(QString::fromLatin1(name));
         action->setCheckable(true);
         action->setChecked(map == selected);
-        connect(action, &QAction::triggered, this, [this, map] { window_.SelectMap(map); });
+        action->setData(true);  // waits while the editor is busy
+        connect(action, &QAction::triggered, this, [this, map] {
+            if (!EditorBusy()) window_.SelectMap(map);
+        });
     }
     menu_.addSeparator();
     QAction* show = menu_.addAction(QStringLiteral("Show Mirla"));
@@ -82,7 +101,10 @@ void TrayIndicator::FillMenu() {
     connect(login, &QAction::toggled, this, &TrayIndicator::ToggleAutostart);
     menu_.addSeparator();
     QAction* quit = menu_.addAction(QStringLiteral("Quit"));
-    connect(quit, &QAction::triggered, &window_, [this] { window_.EndDialog(0); });
+    quit->setData(true);
+    connect(quit, &QAction::triggered, &window_, [this] {
+        if (!EditorBusy()) window_.EndDialog(0);
+    });
 }
 
 void TrayIndicator::ToggleAutostart(bool on) {

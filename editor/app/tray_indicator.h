@@ -42,6 +42,8 @@ class TrayIndicator : public QObject {
     void FillMenu();
 
   private:
+    bool EditorBusy() const;
+    void EnableEntries();
     void ToggleAutostart(bool on);
 
     MainWindow& window_;

@@ -72,6 +72,26 @@ TEST_F(TrayIndicatorTest, ChoosingAMapMakesItCurrentEverywhere) {
     EXPECT_TRUE(tray_->MarkedOff());
 }
 
+TEST_F(TrayIndicatorTest, NothingSwitchesOrQuitsWhileOneOfTheEditorsDialogsIsOpen) {
+    bool ended = false;
+    QObject::connect(window_.get(), &ui::Dialog::Ended, [&](int) { ended = true; });
+    window_->SetDialogOpen(true);
+    // Chosen from a menu shown before the dialog opened.
+    Entry("Play")->trigger();
+    Entry("Quit")->trigger();
+    EXPECT_EQ(GETSELECTED(), 0);
+    EXPECT_FALSE(ended);
+    // The menu shown now offers neither.
+    emit tray_->Menu().aboutToShow();
+    EXPECT_FALSE(Entry("Play")->isEnabled());
+    EXPECT_FALSE(Entry("Quit")->isEnabled());
+    EXPECT_TRUE(Entry("Show Mirla")->isEnabled());
+
+    window_->SetDialogOpen(false);
+    emit tray_->Menu().aboutToShow();
+    EXPECT_TRUE(Entry("Play")->isEnabled());
+}
+
 TEST_F(TrayIndicatorTest, AHotkeyInAnotherProgramShowsInTheTray) {
     PressKey(59, 0x70);
     Tick();
