@@ -22,7 +22,7 @@ namespace zelta::app {
 namespace {
 
 constexpr const char* kVersionMessage =
-    "Zelta.exe and zeltalib.dll have different version numbers.\r\n\r\n"
+    "zelta and libzeltalib.so have different version numbers.\r\n\r\n"
     "Please install only one version and delete all the others.";
 constexpr const char* kTimerCaption = "Mirla could not create a timer.";
 constexpr const char* kTimerMessage =

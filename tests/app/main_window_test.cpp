@@ -267,7 +267,7 @@ TEST_F(MainWindowTest, VersionMismatchChild) {
     EXPECT_TRUE(window_->Stopped());
     EXPECT_EQ(caption, "Sorry");
     EXPECT_EQ(message,
-              "Zelta.exe and zeltalib.dll have different version numbers.\r\n\r\n"
+              "zelta and libzeltalib.so have different version numbers.\r\n\r\n"
               "Please install only one version and delete all the others.");
     EXPECT_EQ(GETSTATUS(1), 0) << "the hook is not installed";
     window_.reset();
