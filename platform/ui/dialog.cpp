@@ -318,15 +318,13 @@ void Dialog::SetTopmost(bool on) {
     topmost_ = on;
     Qt::WindowFlags flags = windowFlags();
     flags.setFlag(Qt::WindowStaysOnTopHint, on);
-    if (isVisible() && windowHandle() != nullptr) {
-        // Setting the widget's flags would hide the window and show it
-        // again, moved and active; tell the window system directly.
-        overrideWindowFlags(flags);
-        windowHandle()->setFlags(flags);
-        if (on || was_topmost) raise();
-    } else {
-        setWindowFlags(flags);
-    }
+    // Setting the widget's flags would re-create the window: a shown one
+    // comes back moved and active, and the controls are polished anew and
+    // lose the dialog's font. Only the flag changes, and the window system
+    // is told directly.
+    overrideWindowFlags(flags);
+    if (windowHandle() != nullptr) windowHandle()->setFlags(flags);
+    if (isVisible() && (on || was_topmost)) raise();
 }
 
 bool Dialog::Topmost() const {

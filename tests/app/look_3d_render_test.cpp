@@ -3,10 +3,12 @@
 // while unchecked, and the focused control is marked.
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QFontInfo>
 #include <QImage>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +16,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/ui/check_box.h"
 #include "platform/ui/combo_box.h"
@@ -182,6 +185,51 @@ TEST_F(Look3DRenderTest, ModifierBoxesShowUnchecked) {
             EXPECT_GE(StrongestContrast(Shot(window_->ItemWidget(id)), face, 0), 1.2)
                 << theme.name << " box " << id << " is not to be seen";
         }
+    }
+}
+
+// The faces and places of the controls, to compare two windows by.
+std::vector<std::string> Faces(const ui::Dialog& window) {
+    std::vector<std::string> faces;
+    for (const ui::Control* control : window.Controls()) {
+        const QWidget* widget = control->Widget();
+        const QFontInfo font(widget->font());
+        faces.push_back(std::to_string(control->Id()) + " " + font.family().toStdString() + " " +
+                        std::to_string(font.pixelSize()) + " " +
+                        std::to_string(widget->geometry().x()) + "," +
+                        std::to_string(widget->geometry().width()));
+    }
+    return faces;
+}
+
+TEST_F(Look3DRenderTest, OnTopChangesOnlyTheLayer) {
+    for (bool with_3d : {true, false}) {
+        OpenIn(kThemes[0], with_3d);
+        const std::vector<std::string> normal = Faces(*window_);
+        const QRect frame = window_->geometry();
+        EXPECT_FALSE(window_->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+        window_->SetTopmost(true);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window_->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+        EXPECT_EQ(Faces(*window_), normal) << "switched on while shown";
+        EXPECT_EQ(window_->geometry(), frame);
+        window_->SetTopmost(false);
+        EXPECT_FALSE(window_->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+
+        // OnTop = 1 in the file: set before the window is first shown.
+        WriteFile(file_,
+                  "[MAPS]\nWork=\n[Work]\n30_N=alpha\n[Selectors]\n59_N=Work\n"
+                  "[ZELTA]\nSelected=1\nOnTop=1\n");
+        window_ = std::make_unique<MainWindow>(file_, std::nullopt, *look_3d_);
+        window_->Create();
+        window_->SetItemText(main_ids::kKeyField, "Enter");
+        window_->SetItemText(main_ids::kTextEdit, "typed");
+        window_->Combo(main_ids::kCharacterPicker)->SetCurSel(32);
+        window_->ShowWindow(ui::kSwShowNormal);
+        ASSERT_TRUE(ServeUntil([&] { return window_->isActiveWindow(); }));
+        EXPECT_TRUE(window_->Topmost());
+        EXPECT_TRUE(window_->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+        EXPECT_EQ(Faces(*window_), normal) << (with_3d ? "3-D" : "plain");
     }
 }
 

@@ -5,6 +5,8 @@
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include <memory>
+#include <vector>
 
 #include "platform/ui/dialog.h"
 #include "platform/ui/testing/qt_environment.h"
