@@ -3,6 +3,8 @@
 #include <QAbstractItemView>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QLayout>
+#include <QScreen>
 #include <algorithm>
 
 #include "platform/ui/ansi_text.h"
@@ -87,6 +89,26 @@ int ComboBox::SelectPrefix(int start, std::string_view text) {
 void ComboBox::showPopup() {
     Notify(kCbnDropDown);
     QComboBox::showPopup();
+    FitPopup();
+}
+
+void ComboBox::FitPopup() {
+    // Styles that open the list as a menu over the field (Fusion's) make it
+    // as high as all its entries, up to the whole screen. The list gets the
+    // template's height below the field, or above it when the screen ends.
+    QWidget* popup = view()->window();
+    if (popup == nullptr || popup == window()) return;
+    const QRect field(mapToGlobal(QPoint(0, 0)), size());
+    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
+    const int row = std::max(1, view()->sizeHintForRow(0));
+    const int frame = popup->height() - view()->viewport()->height();
+    const int wanted = std::max(list_height_ - field.height(), 3 * row + frame);
+    const int height = std::min(popup->height(), wanted);
+    int top = field.bottom() + 1;
+    if (!screen.isEmpty() && top + height > screen.bottom() + 1) top = field.top() - height;
+    popup->setGeometry(popup->x(), top, popup->width(), height);
+    if (popup->layout() != nullptr) popup->layout()->activate();
+    if (currentIndex() >= 0) view()->scrollTo(view()->currentIndex());
 }
 
 void ComboBox::focusInEvent(QFocusEvent* event) {

@@ -51,14 +51,18 @@ class ComboBox : public QComboBox, public Control {
     int SetCurSel(int index);
     int SelectPrefix(int start, std::string_view text);
 
-  protected:
+    // Opens the list, as high as the template says (less when the screen
+    // has no room), below the field or else above it. Notifies kCbnDropDown.
     void showPopup() override;
+
+  protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
 
   private:
     void UpdateVisibleItems();
+    void FitPopup();
     void UserIndexChanged();
     void UserActivated();
 

@@ -2,12 +2,14 @@
 // offscreen platform does not model.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
 #include <memory>
 #include <vector>
 
+#include "platform/ui/combo_box.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/testing/qt_environment.h"
 #include "platform/ui/window_ops.h"
@@ -134,6 +136,53 @@ TEST_F(DialogWindow, ControlsNotifyNothingWhileTheDialogIsDestroyed) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.ItemWidget(102)->hasFocus(); }));
     }
     EXPECT_EQ(late, 0);
+}
+
+constexpr ControlTemplate kPickerControls[] = {
+    {ControlKind::kComboBox, 206, "", style::kVScroll | style::kTabStop, 5, 5, 30, 126},
+};
+constexpr DialogTemplate kPickerTemplate = {
+    "PICKER",
+    nullptr,
+    "Picker",
+    window_style::kPopup | window_style::kCaption,
+    20,
+    20,
+    100,
+    60,
+    "MS Sans Serif",
+    8,
+    kPickerControls,
+};
+
+TEST_F(DialogWindow, OpenListOfAComboBoxIsAsHighAsTheTemplateSays) {
+    Dialog dialog(kPickerTemplate);
+    dialog.Create();
+    ComboBox* picker = dialog.Combo(206);
+    for (int character = 33; character <= 255; ++character)
+        picker->Add(std::string(1, static_cast<char>(character)));
+    for (int selected : {-1, 0, 100, 222}) {
+        picker->SetCurSel(selected);
+        dialog.ShowWindow(kSwShowNormal);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        picker->showPopup();
+        QWidget* list = picker->view()->window();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+        const QRect field(picker->mapToGlobal(QPoint(0, 0)), picker->size());
+        const int template_height = dialog.MapDialogRect(QRect(0, 0, 30, 126)).height();
+        const QRect open = list->geometry();
+        EXPECT_LE(open.height(), template_height) << selected;
+        EXPECT_GE(open.height(), template_height / 2) << selected;
+        EXPECT_TRUE(open.top() >= field.bottom() || open.bottom() <= field.top())
+            << "the list covers its field: " << selected;
+        if (selected >= 0) {
+            const QRect row = picker->view()->visualRect(picker->model()->index(selected, 0));
+            EXPECT_TRUE(row.top() >= 0 && row.bottom() < picker->view()->viewport()->height())
+                << "the selected entry is not in sight: " << selected;
+        }
+        picker->hidePopup();
+        dialog.hide();
+    }
 }
 
 }  // namespace
