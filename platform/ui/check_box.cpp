@@ -11,6 +11,7 @@ CheckBox::CheckBox(int id, QWidget* parent) : QCheckBox(parent), Control(id) {
 
 void CheckBox::SetText(std::string_view text) {
     setText(FromAnsi(text));
+    TextChanged();
 }
 
 std::string CheckBox::Text() const {

@@ -20,6 +20,9 @@ class CheckBox : public QCheckBox, public Control {
     void SetCheck(int state);
     // BM_GETCHECK: kChecked (1) or kUnchecked (0).
     int GetCheck() const;
+
+  protected:
+    bool NamedByOwnText() const override { return true; }
 };
 
 }  // namespace zelta::ui

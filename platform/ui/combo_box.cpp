@@ -1,6 +1,7 @@
 #include "platform/ui/combo_box.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLayout>
@@ -8,6 +9,7 @@
 #include <algorithm>
 
 #include "platform/ui/ansi_text.h"
+#include "platform/ui/combo_box_accessible.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/programmatic_change.h"
 
@@ -19,6 +21,8 @@ ComboBox::ComboBox(int id, StyleBits style, int list_height, QWidget* parent)
       model_(new QStandardItemModel(this)),
       entries_(model_, (style & style::kSorted) != 0),
       list_height_(list_height) {
+    static const bool accessible = (QAccessible::installFactory(ComboBoxAccessibleFactory), true);
+    (void)accessible;
     setModel(model_);
     setEditable(false);
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

@@ -1,5 +1,6 @@
 #include "platform/ui/control_factory.h"
 
+#include "platform/ui/ansi_text.h"
 #include "platform/ui/black_frame.h"
 #include "platform/ui/check_box.h"
 #include "platform/ui/combo_box.h"
@@ -76,6 +77,7 @@ Control* CreateControl(const ControlTemplate& control, const BaseUnits& units, Q
     else
         widget->setFocusPolicy(Qt::NoFocus);
     widget->setEnabled((control.style & style::kDisabled) == 0);
+    if (control.name != nullptr) result->SetFallbackName(FromAnsi(control.name));
     if (control.text != nullptr) result->SetText(control.text);
     widget->setObjectName(QString::number(control.id));
     return result;

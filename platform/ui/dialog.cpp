@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QTimerEvent>
 #include <QWindow>
@@ -69,8 +70,23 @@ void Dialog::BuildWindow() {
     if (template_.caption != nullptr) setWindowTitle(FromAnsi(template_.caption));
     setFixedSize(UnitsToPixelsX(units_, template_.cx), UnitsToPixelsY(units_, template_.cy));
     move(TemplatePosition());
-    for (const ControlTemplate& control : template_.controls)
-        AddControl(CreateControl(control, units_, this));
+    std::vector<Control*> made;
+    for (const ControlTemplate& control : template_.controls) {
+        made.push_back(CreateControl(control, units_, this));
+        AddControl(made.back());
+    }
+    LinkLabels(made);
+}
+
+void Dialog::LinkLabels(const std::vector<Control*>& made) {
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        const int target_id = template_.controls[i].label_for;
+        Control* target = target_id == kNoId ? nullptr : Item(target_id);
+        if (made[i] == nullptr || target == nullptr) continue;
+        made[i]->Describe(target);
+        // Qt reports a label's buddy to screen readers as labelled by it.
+        if (auto* label = dynamic_cast<QLabel*>(made[i])) label->setBuddy(target->Widget());
+    }
 }
 
 QPoint Dialog::TemplatePosition() const {

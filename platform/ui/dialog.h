@@ -203,6 +203,8 @@ class Dialog : public QDialog {
   private:
     void RunQuietly();
     void BuildWindow();
+    // Gives the controls that labels describe their names (label_for).
+    void LinkLabels(const std::vector<Control*>& made);
     void AddControl(Control* control);
     void ChildNotify(int id, int code);
     PushButton* DefaultButton() const;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/ui/messages.h"
+
 namespace zelta::ui {
 
 using StyleBits = std::uint32_t;
@@ -57,12 +59,20 @@ enum class ControlKind {
     kComboBox,  // drop-down list: no typing, a list that opens
 };
 
+// What screen readers say for a control (its accessible name): its own text
+// for a static, button, check box or group box that has one; else the text
+// of the label that describes it (label_for, given on the label's entry),
+// without a trailing colon; else name.
 struct ControlTemplate {
     ControlKind kind;
     int id;  // kNoId (-1) for controls that are never addressed
     const char* text;
     StyleBits style;
     int x, y, cx, cy;
+    // On a static text or group box: the id of the control it describes.
+    int label_for = kNoId;
+    // The name of a control that neither its own text nor a label names.
+    const char* name = nullptr;
 };
 
 struct DialogTemplate {

@@ -12,6 +12,7 @@ GroupBox::GroupBox(int id, QWidget* parent) : QGroupBox(parent), Control(id) {
 
 void GroupBox::SetText(std::string_view text) {
     setTitle(FromAnsi(text));
+    TextChanged();
 }
 
 std::string GroupBox::Text() const {

@@ -16,6 +16,9 @@ class GroupBox : public QGroupBox, public Control {
     QWidget* Widget() override { return this; }
     void SetText(std::string_view text) override;
     std::string Text() const override;
+
+  protected:
+    bool NamedByOwnText() const override { return true; }
 };
 
 }  // namespace zelta::ui

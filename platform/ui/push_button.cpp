@@ -15,6 +15,7 @@ PushButton::PushButton(int id, bool is_default, QWidget* parent)
 
 void PushButton::SetText(std::string_view text) {
     setText(FromAnsi(text));
+    TextChanged();
 }
 
 std::string PushButton::Text() const {

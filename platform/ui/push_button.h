@@ -17,6 +17,9 @@ class PushButton : public QPushButton, public Control {
     QWidget* Widget() override { return this; }
     void SetText(std::string_view text) override;
     std::string Text() const override;
+
+  protected:
+    bool NamedByOwnText() const override { return true; }
 };
 
 }  // namespace zelta::ui

@@ -20,6 +20,7 @@ void StaticText::SetText(std::string_view text) {
     QString shown = FromAnsi(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     setText(shown);
+    TextChanged();
 }
 
 }  // namespace zelta::ui

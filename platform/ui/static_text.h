@@ -19,6 +19,9 @@ class StaticText : public QLabel, public Control {
     void SetText(std::string_view text) override;
     std::string Text() const override { return text_; }
 
+  protected:
+    bool NamedByOwnText() const override { return true; }
+
   private:
     std::string text_;
 };

@@ -7,24 +7,26 @@ namespace zelta::resources {
 namespace {
 
 using ui::ControlKind;
+using ui::kNoId;
 using namespace ui::style;
 namespace ws = ui::window_style;
 
 constexpr ui::ControlTemplate kMessageBoxControls[] = {
-    {ControlKind::kStatic, mbox_ids::kMessage, "", kCenter, 5, 5, 122, 45},
-    {ControlKind::kBlackFrame, -1, nullptr, 0, 3, 3, 127, 52},
+    {ControlKind::kStatic, mbox_ids::kMessage, "", kCenter, 5, 5, 122, 45, kNoId, "Message"},
+    {ControlKind::kBlackFrame, -1, nullptr, 0, 3, 3, 127, 52, kNoId, "Message frame"},
     // The buttons' area; the buttons themselves are made at run time.
-    {ControlKind::kBlackFrame, -1, nullptr, 0, 3, 59, 127, 13},
+    {ControlKind::kBlackFrame, -1, nullptr, 0, 3, 59, 127, 13, kNoId, "Buttons"},
 };
 
 constexpr ui::ControlTemplate kInfoBoxControls[] = {
-    {ControlKind::kStatic, infobox_ids::kMessage, "", kCenter, 4, 5, 76, 10},
+    {ControlKind::kStatic, infobox_ids::kMessage, "", kCenter, 4, 5, 76, 10, kNoId, "Map"},
 };
 
 constexpr ui::ControlTemplate kFontControls[] = {
     {ControlKind::kPushButton, font_ids::kOk, "OK", kDefault | kTabStop, 107, 4, 36, 14},
     {ControlKind::kPushButton, font_ids::kCancel, "Cancel", kTabStop, 107, 20, 36, 14},
-    {ControlKind::kComboBox, font_ids::kFaces, "", kSorted | kVScroll | kTabStop, 5, 5, 97, 87},
+    {ControlKind::kComboBox, font_ids::kFaces, "", kSorted | kVScroll | kTabStop, 5, 5, 97, 87,
+     kNoId, "Font face"},
 };
 
 }  // namespace

@@ -6,6 +6,7 @@ namespace zelta::resources {
 namespace {
 
 using ui::ControlKind;
+using ui::kNoId;
 using namespace ui::style;
 
 constexpr ui::StyleBits kPromptFrame = ui::window_style::kPopup | ui::window_style::kCaption |
@@ -18,20 +19,21 @@ constexpr ui::ControlTemplate kMapToolControls[] = {
     {ControlKind::kPushButton, maptool_ids::kExport, "Export", kTabStop, 84, 54, 50, 14},
     {ControlKind::kPushButton, maptool_ids::kRename, "Rename", kTabStop, 84, 70, 50, 14},
     {ControlKind::kPushButton, maptool_ids::kCopy, "Copy", kTabStop, 84, 86, 50, 14},
-    {ControlKind::kListBox, maptool_ids::kMapList, "", kBorder | kVScroll | kTabStop, 11, 8, 64,
-     74},
+    {ControlKind::kListBox, maptool_ids::kMapList, "", kBorder | kVScroll | kTabStop, 11, 8, 64, 74,
+     kNoId, "Maps"},
     {ControlKind::kPushButton, maptool_ids::kBack, "< Back", kTabStop, 9, 86, 33, 14},
 };
 
 constexpr ui::ControlTemplate kAskNameControls[] = {
-    {ControlKind::kStatic, askname_ids::kPrompt, "", 0, 4, 3, 105, 17},
-    {ControlKind::kEdit, askname_ids::kName, "", kBorder | kTabStop, 7, 25, 64, 11},
+    {ControlKind::kStatic, askname_ids::kPrompt, "", 0, 4, 3, 105, 17, askname_ids::kName,
+     "Prompt"},
+    {ControlKind::kEdit, askname_ids::kName, "", kBorder | kTabStop, 7, 25, 64, 11, kNoId, "Name"},
     {ControlKind::kPushButton, askname_ids::kOk, "OK", kDefault | kTabStop, 112, 6, 43, 14},
     {ControlKind::kPushButton, askname_ids::kBack, "< Back", kTabStop, 112, 26, 42, 14},
 };
 
 constexpr ui::ControlTemplate kAskListControls[] = {
-    {ControlKind::kStatic, asklist_ids::kPrompt, "Text", 0, 7, 4, 140, 8},
+    {ControlKind::kStatic, asklist_ids::kPrompt, "Text", 0, 7, 4, 140, 8, asklist_ids::kNames},
     {ControlKind::kListBox, asklist_ids::kNames, "", kBorder | kSorted | kVScroll | kTabStop, 9, 18,
      71, 51},
     {ControlKind::kPushButton, asklist_ids::kOk, "OK", kDefault | kTabStop, 92, 34, 50, 14},
