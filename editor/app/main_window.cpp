@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "editor/app/keyboard_navigation.h"
 #include "editor/app/keyboard_notice.h"
 #include "editor/app/library_window.h"
 #include "editor/app/look_3d.h"
@@ -67,6 +68,7 @@ MainWindow::~MainWindow() {
 
 void MainWindow::SetupWindow() {
     look_.SubclassDialog(this, kSubclassAll);
+    new KeyboardNavigation(*this);  // keyboard use: Tab chain, key field shortcut
     if (!CheckVersion()) return;
     InstallHook();
     SetupViews();

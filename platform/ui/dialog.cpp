@@ -201,6 +201,7 @@ void Dialog::Command(int id, int code) {
     } else {
         DefaultCommand(id, code);
     }
+    emit CommandHandled(id, code);
 }
 
 void Dialog::Route(int id, Handler handler) {
@@ -403,7 +404,7 @@ void Dialog::keyPressEvent(QKeyEvent* event) {
 PushButton* Dialog::DefaultButton() const {
     for (Control* control : controls_) {
         auto* button = dynamic_cast<PushButton*>(control);
-        if (button != nullptr && button->isDefault() && button->isEnabled()) return button;
+        if (button != nullptr && button->TemplateDefault() && button->isEnabled()) return button;
     }
     return nullptr;
 }

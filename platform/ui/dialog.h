@@ -161,6 +161,9 @@ class Dialog : public QDialog {
   signals:
     // A modeless dialog ended (EndDialog); Application::Run ends with it.
     void Ended(int code);
+    // A command (posted, Enter, Escape) has been handled; for what follows
+    // it, e.g. the focus moving on.
+    void CommandHandled(int id, int code);
 
   protected:
     // The set-up step: the window and its template controls exist.

@@ -1,12 +1,14 @@
 #include "platform/ui/push_button.h"
 
+#include <QFocusEvent>
+
 #include "platform/ui/ansi_text.h"
 #include "platform/ui/messages.h"
 
 namespace zelta::ui {
 
 PushButton::PushButton(int id, bool is_default, QWidget* parent)
-    : QPushButton(parent), Control(id) {
+    : QPushButton(parent), Control(id), template_default_(is_default) {
     // Enter presses the focused button, as in every dialog of the system.
     setAutoDefault(true);
     setDefault(is_default);
@@ -16,6 +18,16 @@ PushButton::PushButton(int id, bool is_default, QWidget* parent)
 void PushButton::SetText(std::string_view text) {
     setText(FromAnsi(text));
     TextChanged();
+}
+
+void PushButton::focusOutEvent(QFocusEvent* event) {
+    QPushButton::focusOutEvent(event);
+    if (event->reason() == Qt::PopupFocusReason) return;
+    for (PushButton* button : window()->findChildren<PushButton*>()) {
+        if (button->window() == window() && button->isDefault() && !button->hasFocus() &&
+            !button->template_default_)
+            button->setDefault(false);
+    }
 }
 
 std::string PushButton::Text() const {

@@ -18,8 +18,18 @@ class PushButton : public QPushButton, public Control {
     void SetText(std::string_view text) override;
     std::string Text() const override;
 
+    // The dialog's own default button, whatever button has the focus now.
+    bool TemplateDefault() const { return template_default_; }
+
   protected:
     bool NamedByOwnText() const override { return true; }
+    // A button is the default while it has the focus; once the focus leaves
+    // the buttons, only the dialog's own default button is (Qt would keep
+    // the first button that ever had the focus as the default).
+    void focusOutEvent(QFocusEvent* event) override;
+
+  private:
+    bool template_default_;
 };
 
 }  // namespace zelta::ui
