@@ -1,6 +1,6 @@
 // The 3-D look as the user sees it, by the pixels of real windows: text stands
 // out from its field in light and dark palettes alike, the modifier boxes show
-// while unchecked, and the focused control is marked.
+// while unchecked, and staying on top changes no control's face.
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QFontInfo>
