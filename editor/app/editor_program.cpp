@@ -32,6 +32,9 @@ constexpr const char* kNoDisplay =
     "zelta: no display to show the editor on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
     "to run it without one, start it under a virtual display: xvfb-run -a %s\n";
 
+constexpr const char* kUnreachableDisplay =
+    "zelta: %s; check DISPLAY, or run it under a virtual display: xvfb-run -a %s\n";
+
 // Tells the running copy to show its window; later starts then show theirs
 // minimized.
 int StartSecondCopy(const CommandLine& line, const QString& answer) {
@@ -108,6 +111,9 @@ bool AnswerWithoutWindow(const CommandLine& line, const char* program, int* exit
         *exit_code = 1;
     } else if (!ui::DisplayAvailable()) {
         std::fprintf(stderr, kNoDisplay, program);
+        *exit_code = 1;
+    } else if (std::string why; !ui::DisplayReachable(&why)) {
+        std::fprintf(stderr, kUnreachableDisplay, why.c_str(), program);
         *exit_code = 1;
     } else {
         return false;

@@ -1,8 +1,11 @@
 #include "platform/ui/window_ops.h"
 
+#include <xcb/xcb.h>
 #include <QApplication>
 #include <QPointer>
+
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/ui/ansi_text.h"
 #include "platform/ui/dialog.h"
@@ -74,6 +77,24 @@ Dialog* FindDialog(std::string_view template_name) {
         if (newest == nullptr || dialog->Id() > newest->Id()) newest = dialog;
     }
     return newest;
+}
+
+bool DisplayReachable(std::string* why) {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform != nullptr && *platform != '\0' && std::strncmp(platform, "xcb", 3) != 0)
+        return true;
+    if (platform == nullptr && EnvironmentSet("WAYLAND_DISPLAY")) return true;
+    const char* display = std::getenv("DISPLAY");
+    xcb_connection_t* connection = xcb_connect(display, nullptr);
+    const int error = xcb_connection_has_error(connection);
+    xcb_disconnect(connection);
+    if (error == 0) return true;
+    if (why != nullptr) {
+        *why = std::string("cannot open the display \"") + (display ? display : "") + "\"";
+        if (error == XCB_CONN_CLOSED_PARSE_ERR) *why += " (not a display name)";
+        if (error == XCB_CONN_ERROR) *why += " (no X server answers there, or it refused)";
+    }
+    return false;
 }
 
 bool DisplayAvailable() {

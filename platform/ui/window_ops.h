@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace zelta::ui {
@@ -35,5 +36,10 @@ Dialog* FindDialog(std::string_view template_name);
 // Whether a window system is there to show windows on: a platform chosen
 // with QT_QPA_PLATFORM, or DISPLAY or WAYLAND_DISPLAY set.
 bool DisplayAvailable();
+// Whether the X display that Qt's xcb platform would use can be opened; true
+// when another platform is chosen or Wayland is there. Qt aborts the program
+// when it cannot open its display, so the program asks first. why: the
+// reason when it cannot.
+bool DisplayReachable(std::string* why);
 
 }  // namespace zelta::ui

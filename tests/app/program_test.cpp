@@ -77,6 +77,25 @@ TEST_F(ProgramTest, WithoutADisplaySaysSoInOneLine) {
     EXPECT_NE(child.Err().find("xvfb-run"), std::string::npos) << child.Err();
 }
 
+TEST_F(ProgramTest, DisplayThatCannotBeOpenedIsSaidInOneLine) {
+    struct Case {
+        const char* display;
+        const char* platform;  // nullptr: not set
+    } cases[] = {{":9999", nullptr}, {":9999", "xcb"}, {"no-such-host-zz:0", nullptr}};
+    for (const Case& c : cases) {
+        std::vector<std::string> environment{std::string("DISPLAY=") + c.display,
+                                             "WAYLAND_DISPLAY"};
+        environment.push_back(c.platform ? std::string("QT_QPA_PLATFORM=") + c.platform
+                                         : std::string("QT_QPA_PLATFORM"));
+        ChildProcess child(Program(), {"--keyboard", "sim", "--ini", config_}, environment,
+                           folder_ / "baddisplay");
+        EXPECT_EQ(child.Wait(), 1) << c.display << child.Err();
+        EXPECT_EQ(CountLines(child.Err()), 1) << child.Err();
+        EXPECT_NE(child.Err().find(std::string("\"") + c.display + "\""), std::string::npos)
+            << child.Err();
+    }
+}
+
 TEST_F(ProgramTest, AnswersWithoutAWindow) {
     struct Case {
         std::vector<std::string> arguments;
