@@ -15,4 +15,18 @@ if [ $# -eq 0 ] && ! ls "$config_dir" 2>/dev/null | grep -qix 'zelta.ini'; then
     cp examples/zelta.ini "$config_dir/ZELTA.INI"
     echo "run.sh: first start: $config_dir/ZELTA.INI made from examples/zelta.ini"
 fi
+# Where the window comes up, so that nobody looks for it in vain.
+config="$config_dir/$(ls "$config_dir" 2>/dev/null | grep -ix 'zelta.ini' | head -n 1)"
+show=""
+if [ $# -eq 0 ] && [ -f "$config" ] && [ -r "$config" ]; then
+    show=$(sed -n 's/^[[:space:]]*ShowWindow[[:space:]]*=[[:space:]]*\([0-9]*\).*/\1/Ip' "$config" | tail -n 1)
+fi
+case "$show" in
+    0) where="hidden (after Hide): run this again to bring it up" ;;
+    1) where="in its normal size near the top left corner of the screen" ;;
+    "") where="as ShowWindow in its configuration file says (default 2: minimized, on the panel)" ;;
+    2) where="minimized: restore it from the panel, or run this again" ;;
+    *) where="as the show command ShowWindow=$show says" ;;
+esac
+echo "run.sh: starting zelta on display ${DISPLAY:-${WAYLAND_DISPLAY:-none}}; its window comes up $where"
 exec build/release/editor/app/zelta "$@"

@@ -21,6 +21,11 @@ using zelta::testing::ScratchFolder;
 using zelta::testing::Value;
 using zelta::testing::WriteFile;
 
+std::string SourceDir() {
+    const char* source_dir = std::getenv("ZELTA_SOURCE_DIR");
+    return source_dir != nullptr ? source_dir : ZELTA_SOURCE_DIR_DEFAULT;
+}
+
 std::string Program() {
     return BinaryDir() + "/editor/app/zelta";
 }
@@ -94,6 +99,15 @@ TEST_F(ProgramTest, DisplayThatCannotBeOpenedIsSaidInOneLine) {
         EXPECT_NE(child.Err().find(std::string("\"") + c.display + "\""), std::string::npos)
             << child.Err();
     }
+}
+
+TEST(FirstStartFileTest, ShowsTheWindowInItsNormalSize) {
+    // scripts/run.sh makes the first configuration file from the example; a
+    // window that came up minimized would not be seen on a desktop without a
+    // panel.
+    const std::string example = SourceDir() + "/examples/zelta.ini";
+    ASSERT_TRUE(std::filesystem::exists(example));
+    EXPECT_EQ(Value(example, "ZELTA", "ShowWindow"), "1");
 }
 
 TEST_F(ProgramTest, AnswersWithoutAWindow) {
