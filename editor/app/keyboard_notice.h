@@ -9,8 +9,7 @@ inline constexpr const char* kKeyboardNoticeCaption = "Keyboard not reachable";
 inline constexpr const char* kKeyboardNoticeButton = " I see ";
 
 // The message box text for the reason that ZeltaKeyboardError() gives (which
-// says what to do about it), cut at a word to the message box's 254
-// characters.
+// says what to do about it), the whole reason, for ShowFittedMessageBox.
 std::string KeyboardNoticeText(const std::string& reason);
 
 }  // namespace zelta::app

@@ -96,8 +96,8 @@ bool MainWindow::NoticeKeyboardProblem() {
     std::string reason = ZeltaKeyboardError();
     std::fprintf(stderr, "zelta: keystrokes are not translated: %s\n",
                  reason.empty() ? "the keyboard hook could not be installed" : reason.c_str());
-    ShowMessageBox(kKeyboardNoticeCaption, KeyboardNoticeText(reason).c_str(),
-                   kKeyboardNoticeButton);
+    ShowFittedMessageBox(kKeyboardNoticeCaption, KeyboardNoticeText(reason).c_str(),
+                         kKeyboardNoticeButton);
     return true;
 }
 

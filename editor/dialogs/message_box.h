@@ -25,4 +25,14 @@ inline constexpr int kButtonListLimit = 245;
 // a row 221 pixels wide, 6 pixels from the left edge at 104 pixels from the top.
 std::uint16_t ShowMessageBox(const char* caption, const char* message, const char* buttons);
 
+// Longest message that ShowFittedMessageBox shows.
+inline constexpr int kFittedMessageLimit = 2000;
+
+// As ShowMessageBox, for a message that must be read whole (a reason and
+// what to do about it): the message is cut only at kFittedMessageLimit, and
+// a message that the box cannot hold widens the box, up to twice its
+// width, and then makes it taller; the frames and the button row move with
+// it. A message that fits gives exactly the box of ShowMessageBox.
+std::uint16_t ShowFittedMessageBox(const char* caption, const char* message, const char* buttons);
+
 }  // namespace zelta

@@ -5,15 +5,15 @@
 namespace zelta::app {
 namespace {
 
-TEST(KeyboardNoticeTest, FitsTheMessageBox) {
-    std::string short_reason = "x11: no X display (DISPLAY is not set)";
-    EXPECT_NE(KeyboardNoticeText(short_reason).find(short_reason), std::string::npos);
-    EXPECT_NE(KeyboardNoticeText("").find("could not be installed"), std::string::npos);
+TEST(KeyboardNoticeTest, TellsTheWholeReason) {
     std::string long_reason(40, 'w');
     for (int i = 0; i < 10; ++i) long_reason += " some more words to read";
-    std::string text = KeyboardNoticeText(long_reason);
-    EXPECT_LE(text.size(), 254u);
-    EXPECT_EQ(text.substr(text.size() - 4), " ...");
+    for (const std::string& reason :
+         {std::string("x11: no X display (DISPLAY is not set)"), long_reason}) {
+        const std::string text = KeyboardNoticeText(reason);
+        EXPECT_EQ(text.substr(text.size() - reason.size()), reason) << "what to do is at the end";
+    }
+    EXPECT_NE(KeyboardNoticeText("").find("could not be installed"), std::string::npos);
 }
 
 }  // namespace

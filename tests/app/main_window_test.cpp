@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QFontInfo>
 
+#include "editor/app/keyboard_notice.h"
 #include "editor/app/version.h"
 #include "platform/ui/combo_box.h"
 #include "platform/ui/edit.h"
@@ -231,6 +232,7 @@ TEST_F(MainWindowTest, UnreachableKeyboardIsToldOnce) {
     std::string caption;
     std::string message;
     int boxes = 0;
+    bool shows_whole = false;
     window_ = std::make_unique<MainWindow>(file_, std::nullopt, look_);
     window_->Create();
     ASSERT_EQ(GETSTATUS(1), 0);
@@ -239,6 +241,8 @@ TEST_F(MainWindowTest, UnreachableKeyboardIsToldOnce) {
             ++boxes;
             caption = box->Caption();
             message = box->ItemText(kMessageTextId);
+            QWidget* text = box->ItemWidget(kMessageTextId);
+            shows_whole = text->heightForWidth(text->width()) <= text->height();
             PressMessageBoxButton(1);
         }
     });
@@ -247,6 +251,8 @@ TEST_F(MainWindowTest, UnreachableKeyboardIsToldOnce) {
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(caption, "Keyboard not reachable");
     EXPECT_NE(message.find("DISPLAY"), std::string::npos) << message;
+    EXPECT_EQ(message, KeyboardNoticeText(ZeltaKeyboardError()));
+    EXPECT_TRUE(shows_whole);
 }
 
 // Runs in a child process whose hook library has another version stamp.

@@ -26,10 +26,15 @@ struct BoxView {
     QSize client;
     std::vector<ButtonView> buttons;
     QWidget* owner = nullptr;
+    QRect message_area;
+    bool message_shows_whole = false;
 };
 
+using ShowFunction = std::uint16_t (*)(const char*, const char*, const char*);
+
 // Shows the box, reads what it shows, then closes it with Escape.
-BoxView Look(const char* caption, const char* message, const char* buttons) {
+BoxView Look(const char* caption, const char* message, const char* buttons,
+             ShowFunction show = ShowMessageBox) {
     BoxView view;
     WhenOpen(kMessageBoxTemplate, [&view](ui::Dialog* box) {
         ASSERT_NE(box, nullptr);
@@ -37,12 +42,15 @@ BoxView Look(const char* caption, const char* message, const char* buttons) {
         view.message = box->ItemText(kMessageTextId);
         view.client = box->size();
         view.owner = box->parentWidget();
+        QWidget* text = box->ItemWidget(kMessageTextId);
+        view.message_area = text->geometry();
+        view.message_shows_whole = text->heightForWidth(text->width()) <= text->height();
         const QFont font = box->ItemFont(kMessageTextId);
         for (int id = kFirstButtonId; ui::PushButton* button = box->Button(id); ++id)
             view.buttons.push_back({button->Text(), button->geometry(), button->font() == font});
         QTest::keyClick(box, Qt::Key_Escape);
     });
-    EXPECT_EQ(ShowMessageBox(caption, message, buttons), 0);
+    EXPECT_EQ(show(caption, message, buttons), 0);
     return view;
 }
 
@@ -153,6 +161,36 @@ TEST(MessageBox, OwnedByTheMainWindowWhenThereIsOne) {
     EXPECT_EQ(Look("Caption", "Text", "OK").owner, nullptr);
     ui::SetMainWindow(nullptr);
     EXPECT_EQ(Look("Caption", "Text", "OK").owner, nullptr);
+}
+
+TEST(FittedMessageBox, ShowsALongMessageWholeAndAShortOneAsTheBoxDoes) {
+    const std::string reason =
+        "\r\nMirla cannot translate keystrokes:\r\n\r\nno permission to open /dev/uinput: copy "
+        "packaging/udev/70-mirla.rules to /etc/udev/rules.d/, run \"sudo modprobe uinput\", add "
+        "yourself to the group uinput (\"sudo usermod -aG input,uinput $USER\") and log in "
+        "again (docs/evdev.md)";
+    ASSERT_GT(reason.size(), 254u);
+    const BoxView plain = Look("Caption", "Text", "One,Two");
+    const BoxView fitted_short = Look("Caption", "Text", "One,Two", ShowFittedMessageBox);
+    EXPECT_EQ(fitted_short.client, plain.client);
+    ASSERT_EQ(fitted_short.buttons.size(), 2u);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(fitted_short.buttons[i].geometry, plain.buttons[i].geometry) << i;
+
+    EXPECT_FALSE(Look("Keyboard not reachable", reason.c_str(), " I see ").message_shows_whole)
+        << "the box of fixed size cannot hold it";
+    const BoxView fitted =
+        Look("Keyboard not reachable", reason.c_str(), " I see ", ShowFittedMessageBox);
+    EXPECT_EQ(fitted.message, reason) << "nothing cut";
+    EXPECT_TRUE(fitted.message_shows_whole);
+    EXPECT_LE(fitted.client.width(), 2 * plain.client.width());
+    ASSERT_EQ(fitted.buttons.size(), 1u);
+    const QRect button = fitted.buttons[0].geometry;
+    EXPECT_GT(button.top(), fitted.message_area.bottom()) << "the button stands below the text";
+    EXPECT_TRUE(QRect(QPoint(0, 0), fitted.client).contains(button));
+    EXPECT_EQ(button.left(), 6);
+    EXPECT_EQ(fitted.client.width() - button.right() - 1, plain.client.width() - 227)
+        << "the row keeps its margins";
 }
 
 TEST(WriteFailure, ShowsTheNoticeWithOneButton) {
