@@ -30,12 +30,30 @@ std::string SwitchValue(const std::string& text, std::size_t at, std::size_t swi
     return buffer.data();
 }
 
-// The switches of the joined, upper-cased argument text.
-void ReadSwitches(std::string text, CommandLine& line) {
+// Where the next switch after position from begins in the upper-cased
+// text, or its end.
+std::size_t NextSwitch(const std::string& text, std::size_t from) {
+    std::size_t next = text.size();
+    for (const char* name : {"/I:", "/M:", "/NO3D"}) next = std::min(next, text.find(name, from));
+    return next;
+}
+
+// The switches of the joined argument text.
+void ReadSwitches(const std::string& typed, CommandLine& line) {
+    std::string text = typed;
     UpperCaseAscii(text);
     line.use_3d = text.find("/NO3D") == std::string::npos;
     if (std::size_t at = text.find("/I:"); at != std::string::npos) {
         line.config_path = SwitchValue(text, at, 3);
+        // A "/" that starts no switch was meant as part of the path.
+        const std::size_t end = text.find('/', at + 1);
+        if (end != std::string::npos && NextSwitch(text, end) != end) {
+            std::string whole = typed.substr(at + 3, NextSwitch(text, end) - at - 3);
+            std::vector<char> buffer(whole.begin(), whole.end());
+            buffer.push_back('\0');
+            TrimSpaces(buffer.data());
+            line.config_cut = buffer.data();
+        }
     }
     if (std::size_t at = text.find("/M:"); at != std::string::npos) {
         std::string map = SwitchValue(text, at, 3);
@@ -105,7 +123,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     std::optional<std::string> map;
     bool no_3d = false;
     ReadSwitches(ReadLongOptions(arguments, line, ini, map, no_3d), line);
-    if (ini) line.config_path = *ini;
+    if (ini) {
+        line.config_path = *ini;
+        line.config_cut.clear();
+    }
     if (map) line.start_map = map->empty() ? std::nullopt : map;
     if (no_3d) line.use_3d = false;
     if (line.error.empty() && (line.config_path.size() > kMaxSwitchValue ||

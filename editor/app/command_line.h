@@ -27,6 +27,9 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     std::string error;  // not empty: the line is refused
+    // Not empty when "/I:" ended its path at a "/" inside it: the text the
+    // user gave after "/I:" (as typed), of which config_path is the cut part.
+    std::string config_cut;
 };
 
 // Longest value the switches and options take; a longer one is refused

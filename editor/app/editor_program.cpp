@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "editor/app/command_line.h"
+#include "editor/app/config_notice.h"
 #include "editor/app/instance_socket.h"
 #include "editor/app/key_names.h"
 #include "editor/app/look_3d.h"
@@ -84,6 +85,7 @@ int RunMainWindow(ui::Application& application, const CommandLine& line, Look3D&
     window.Create();
     if (window.Stopped()) return 0;
     window.NoticeKeyboardProblem();
+    NoticeConfigProblem(line);
     instance.SetShowHandler([&window] { return window.ShowFromSecondStart(); });
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,
                      [&window] { window.EndDialog(0); });

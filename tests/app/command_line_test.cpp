@@ -48,6 +48,30 @@ TEST(CommandLineTest, Switches) {
     }
 }
 
+TEST(CommandLineTest, PathCutByTheSwitchIsKeptAsTyped) {
+    struct CutCase {
+        Arguments arguments;
+        std::string config_path;
+        std::string config_cut;
+    } cases[] = {
+        {{"/I:/home/me/Maps.ini"}, "ZELTA.INI", "/home/me/Maps.ini"},
+        {{"/i:maps/a.ini", "/m:work"}, "MAPS", "maps/a.ini"},
+        {{"/I:  a/b.ini  /NO3D"}, "A", "a/b.ini"},
+        // Ended by a switch: nothing cut.
+        {{"/I:  d:\\x.ini  /NO3D"}, "D:\\X.INI", ""},
+        {{"/I:x.ini", "/M:w"}, "X.INI", ""},
+        {{"/I:first.ini", "/I:second.ini"}, "FIRST.INI", ""},
+        {{"/I:"}, "ZELTA.INI", ""},
+        // The long option wins, so nothing of the switch is used.
+        {{"/I:/x/y.ini", "--ini", "/x/y.ini"}, "/x/y.ini", ""},
+    };
+    for (const CutCase& c : cases) {
+        const CommandLine line = ParseCommandLine(c.arguments);
+        EXPECT_EQ(line.config_path, c.config_path) << c.arguments[0];
+        EXPECT_EQ(line.config_cut, c.config_cut) << c.arguments[0];
+    }
+}
+
 TEST(CommandLineTest, OptionsWithoutWindow) {
     EXPECT_TRUE(ParseCommandLine({"--help"}).help);
     EXPECT_TRUE(ParseCommandLine({"/I:x", "--version"}).version);
