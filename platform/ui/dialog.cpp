@@ -13,6 +13,7 @@
 #include "platform/ui/combo_box.h"
 #include "platform/ui/control_factory.h"
 #include "platform/ui/edit.h"
+#include "platform/ui/fixed_frame.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/input_blocker.h"
 #include "platform/ui/list_box.h"
@@ -340,7 +341,10 @@ void Dialog::SetTopmost(bool on) {
     // lose the dialog's font. Only the flag changes, and the window system
     // is told directly.
     overrideWindowFlags(flags);
-    if (windowHandle() != nullptr) windowHandle()->setFlags(flags);
+    if (windowHandle() != nullptr) {
+        windowHandle()->setFlags(flags);
+        KeepFrameFixed(windowHandle());
+    }
     if (isVisible() && (on || was_topmost)) raise();
 }
 
@@ -434,6 +438,12 @@ void Dialog::changeEvent(QEvent* event) {
         Size(kSizeMaximized);
     else
         Size(kSizeRestored);
+}
+
+void Dialog::showEvent(QShowEvent* event) {
+    // The native window exists now and is not mapped yet.
+    KeepFrameFixed(windowHandle());
+    QDialog::showEvent(event);
 }
 
 void Dialog::paintEvent(QPaintEvent* event) {

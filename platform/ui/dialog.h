@@ -198,6 +198,7 @@ class Dialog : public QDialog {
     void changeEvent(QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
     void done(int code) override;
     void reject() override;
