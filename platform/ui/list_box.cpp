@@ -3,9 +3,11 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QItemSelectionModel>
+#include <QPainter>
 
 #include "platform/ui/ansi_text.h"
 #include "platform/ui/dialog_units.h"
+#include "platform/ui/focus_mark.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/programmatic_change.h"
 #include "platform/ui/tab_stop_delegate.h"
@@ -155,6 +157,14 @@ void ListBox::changeEvent(QEvent* event) {
         scheduleDelayedItemsLayout();
     }
     QListView::changeEvent(event);
+}
+
+void ListBox::paintEvent(QPaintEvent* event) {
+    QListView::paintEvent(event);
+    if (!hasFocus() || Count() > 0) return;
+    QPainter painter(viewport());
+    const int row = fontMetrics().height() + 2;
+    DrawFocusMark(painter, *this, QRect(0, 0, viewport()->width(), row));
 }
 
 void ListBox::focusInEvent(QFocusEvent* event) {

@@ -74,6 +74,8 @@ class ListBox : public QListView, public Control {
 
   protected:
     void changeEvent(QEvent* event) override;
+    // An empty list marks its focus on its first row.
+    void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 

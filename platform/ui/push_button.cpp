@@ -1,8 +1,11 @@
 #include "platform/ui/push_button.h"
 
 #include <QFocusEvent>
+#include <QPainter>
+#include <algorithm>
 
 #include "platform/ui/ansi_text.h"
+#include "platform/ui/focus_mark.h"
 #include "platform/ui/messages.h"
 
 namespace zelta::ui {
@@ -18,6 +21,14 @@ PushButton::PushButton(int id, bool is_default, QWidget* parent)
 void PushButton::SetText(std::string_view text) {
     setText(FromAnsi(text));
     TextChanged();
+}
+
+void PushButton::paintEvent(QPaintEvent* event) {
+    QPushButton::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    const int inset = std::max(2, std::min(width(), height()) / 6);
+    DrawFocusMark(painter, *this, rect().adjusted(inset, inset, -inset, -inset));
 }
 
 void PushButton::focusOutEvent(QFocusEvent* event) {

@@ -27,6 +27,8 @@ class PushButton : public QPushButton, public Control {
     // the buttons, only the dialog's own default button is (Qt would keep
     // the first button that ever had the focus as the default).
     void focusOutEvent(QFocusEvent* event) override;
+    // The focused button shows a focus mark inside its frame.
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     bool template_default_;

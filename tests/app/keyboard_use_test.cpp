@@ -17,6 +17,7 @@
 #include "editor/app/keyboard_navigation.h"
 #include "platform/ui/push_button.h"
 #include "platform/ui/testing/qt_environment.h"
+#include "resources/templates.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/e2e_x11/physical_keyboard.h"
 
@@ -171,6 +172,34 @@ TEST_F(KeyboardUseTest, EnterInAListPressesNoButtonThatHadTheFocusBefore) {
     Settle();
     EXPECT_EQ(clicks, 0) << "Enter in the key list opened the map tool";
     EXPECT_EQ(FocusedId(), main_ids::kKeyList);
+}
+
+TEST_F(KeyboardUseTest, EveryDialogIsWalkedByTabWithTheFocusMarked) {
+    for (const char* name : {"MAPTOOL", "ASKNAME", "ASKLIST", "SETTINGS", "ASKDEAD", "DLG_FONT"}) {
+        ui::Dialog dialog(resources::Template(name));
+        dialog.Create();
+        std::vector<QWidget*> stops;
+        for (ui::Control* control : dialog.Controls()) {
+            if (control->Widget()->focusPolicy() & Qt::TabFocus) stops.push_back(control->Widget());
+        }
+        ASSERT_FALSE(stops.empty()) << name;
+        dialog.ShowWindow(ui::kSwShowNormal);
+        ASSERT_TRUE(ServeUntil([&] { return dialog.isActiveWindow(); })) << name;
+        stops.front()->setFocus(Qt::TabFocusReason);
+        for (std::size_t step = 0; step < stops.size(); ++step) {
+            QWidget* was = stops[step];
+            ASSERT_TRUE(ServeUntil([&] { return was->hasFocus(); })) << name << " " << step;
+            Settle();
+            const QImage focused = Shot(was);
+            Tab();
+            QWidget* next = stops[(step + 1) % stops.size()];
+            ASSERT_TRUE(ServeUntil([&] { return next->hasFocus(); }))
+                << name << ": Tab from " << was->objectName().toStdString();
+            Settle();
+            EXPECT_NE(Shot(was), focused)
+                << name << ": control " << was->objectName().toStdString() << " shows no focus";
+        }
+    }
 }
 
 }  // namespace
