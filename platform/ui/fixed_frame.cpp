@@ -38,6 +38,7 @@ void KeepFrameFixed(QWindow* window) {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (x11 == nullptr || window == nullptr || window->handle() == nullptr) return;
     xcb_connection_t* connection = x11->connection();
+    if (connection == nullptr || QGuiApplication::platformName() != QLatin1String("xcb")) return;
     const Qt::WindowFlags flags = window->flags();
     std::uint32_t hints[5] = {kHintsFunctions | kHintsDecorations, kFunctionMove, 0, 0, 0};
     if (!(flags & Qt::FramelessWindowHint) && (flags & Qt::WindowTitleHint)) {
