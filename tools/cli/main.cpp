@@ -38,14 +38,9 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"check", zelta::cli::CheckCommand},     {"simulate", zelta::cli::SimulateCommand},
-#ifdef ZELTA_CLI_HAVE_RUN
-    {"run", zelta::cli::RunCommand},
-#endif
-#ifdef ZELTA_CLI_HAVE_EXCHANGE
-    {"export", zelta::cli::ExportCommand},   {"import", zelta::cli::ImportCommand},
-    {"upgrade", zelta::cli::UpgradeCommand},
-#endif
+    {"check", zelta::cli::CheckCommand},   {"simulate", zelta::cli::SimulateCommand},
+    {"run", zelta::cli::RunCommand},       {"export", zelta::cli::ExportCommand},
+    {"import", zelta::cli::ImportCommand}, {"upgrade", zelta::cli::UpgradeCommand},
 };
 
 }  // namespace
