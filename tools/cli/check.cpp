@@ -1,10 +1,7 @@
 // zelta-cli check: loads a configuration file exactly as the library does and
 // shows a person what came of it, line by line where something was lost.
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -217,17 +214,6 @@ void PrintProblems(std::vector<Problem>& problems) {
     }
 }
 
-// Why the file cannot be read, or an empty text when it can.
-std::string Unreadable(const std::string& path) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) return std::strerror(errno);
-    if (S_ISDIR(info.st_mode)) return "it is a folder";
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return std::strerror(errno);
-    std::fclose(f);
-    return "";
-}
-
 }  // namespace
 
 int CheckCommand(int argc, char** argv) {
@@ -237,11 +223,8 @@ int CheckCommand(int argc, char** argv) {
         std::fprintf(stderr, "zelta-cli check: unexpected argument \"%s\"\n", argv[0]);
         return 2;
     }
+    if (!UsableFile("check", ini, FileUse::kRead)) return 2;
     std::string path = profile::ResolvePath(ini);
-    if (std::string why = Unreadable(path); !why.empty()) {
-        std::fprintf(stderr, "zelta-cli check: cannot read %s: %s\n", path.c_str(), why.c_str());
-        return 2;
-    }
     auto file = profile::Open(ini);
     std::printf("Configuration file: %s\n\n", path.c_str());
 

@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (std::strcmp(word, "--version") == 0) {
-        std::printf("zelta-cli %s (library stamp %08X)\n", ZELTA_PROJECT_VERSION, GETZELTAVERSION());
+        std::printf("zelta-cli %s (library stamp %08X)\n", ZELTA_PROJECT_VERSION,
+                    GETZELTAVERSION());
         return 0;
     }
     for (const Command& command : kCommands) {

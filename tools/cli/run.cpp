@@ -50,6 +50,7 @@ int RunCommand(int argc, char** argv) {
             return 2;
         }
     }
+    if (!UsableFile("run", ini, FileUse::kReadOrCreate)) return 2;
     if (ZeltaSelectKeyboard(keyboard) != 0) {
         std::fprintf(stderr, "zelta-cli run: unknown keyboard \"%s\" (auto, x11, evdev, sim)\n",
                      keyboard);
