@@ -199,6 +199,49 @@ void AddFileProblems(const profile::Snapshot& file, const MapTable& table,
     }
 }
 
+// Names as the profile functions compare them: the case of a to z aside.
+std::string FoldedName(const std::string& name) {
+    std::string folded = name;
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return folded;
+}
+
+// Readers see the first line of a key, across every section of one name:
+// a later line of the same key is never read.
+void AddDuplicateLines(const profile::Snapshot& file, const MapTable& table,
+                       std::vector<Problem>& problems) {
+    struct FirstLine {
+        int line;
+        int header;  // of the section that holds it
+    };
+    std::map<std::string, std::map<std::string, FirstLine>> seen;  // by section, by key
+    std::map<std::string, int> first_header;
+    for (const profile::Section& section : file.sections()) {
+        // What a section of its own would not load is reported once already.
+        if (!IsKnownSection(table, section.name)) continue;
+        std::string name = FoldedName(section.name);
+        first_header.try_emplace(name, section.line);
+        std::map<std::string, FirstLine>& keys = seen[name];
+        for (const profile::Entry& entry : section.entries) {
+            auto [first, inserted] =
+                keys.try_emplace(FoldedName(entry.key), FirstLine{entry.line, section.line});
+            if (inserted) continue;
+            std::string where = "line " + std::to_string(first->second.line);
+            if (first->second.header != section.line) {
+                where += ", in the earlier [" + section.name + "] section of line " +
+                         std::to_string(first->second.header);
+            }
+            std::string reason =
+                EqualNames(section.name.c_str(), "MAPS")
+                    ? "the map is listed already on " + where + "; this line is never read"
+                    : "the key is written already on " + where + "; this line is never read";
+            problems.push_back(Problem{entry.line, section.name, entry.key, reason});
+        }
+    }
+}
+
 void PrintProblems(std::vector<Problem>& problems) {
     std::printf("Ignored or cut:\n");
     if (problems.empty()) {
@@ -238,6 +281,7 @@ int CheckCommand(int argc, char** argv) {
     PrintDeadKeys(table);
     std::printf("\n");
     AddFileProblems(*file, table, collector.problems);
+    AddDuplicateLines(*file, table, collector.problems);
     PrintProblems(collector.problems);
     bool clean = collector.problems.empty();
     ClearMapTable(table);
