@@ -58,6 +58,7 @@ constexpr char kConfig[] =
     "39_N=+nomap,x\n"           // dead key naming no map
     "38_N=+ACUTE\n"             // names match without case
     "33_N=a\\sb\n"
+    "2_CA=both\n"               // Ctrl+Alt+1: also a selector, which wins
     "[+acute]\n18_N=\xe9\n40_N=+acute,^\n"
     "[Other]\n18_N=E2\n";
 
