@@ -180,7 +180,8 @@ namespace zelta {
 namespace {
 
 TEST(CollectChars, MarksExactlyTheBytesOfLoadedTexts) {
-    Loaded l("[MAPS]\nA=\nB=\n[Selectors]\n2_CA=zzz\n[A]\n30_N=\\233x\n200_CAS=\n[B]\n31_S=\\128\n");
+    Loaded l(
+        "[MAPS]\nA=\nB=\n[Selectors]\n2_CA=zzz\n[A]\n30_N=\\233x\n200_CAS=\n[B]\n31_S=\\128\n");
     CollectChars(l.table);
     std::string marked;
     for (unsigned b = 0; b < 256; ++b) {

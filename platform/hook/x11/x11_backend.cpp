@@ -210,6 +210,7 @@ void X11Backend::OnConnectionLost(Display*, void* self) {
     auto* backend = static_cast<X11Backend*>(self);
     backend->lost_ = true;
     backend->SetError("x11: the connection to the X server was lost");
+    backend->ReportStatusChange();
 }
 
 void X11Backend::Wake() {
