@@ -25,3 +25,8 @@ if [ -z "${MIRLA_SKIP_VM_TEST:-}" ]; then
     echo "== evdev VM test"
     bash scripts/vm-evdev-test.sh build/vm-evdev
 fi
+
+# Fuzz targets (clang, ASan + UBSan): a short fixed time each from the seeds
+# in fuzz/corpus; longer by hand with bash fuzz/run.sh SECONDS.
+echo "== fuzz"
+bash fuzz/run.sh 25
