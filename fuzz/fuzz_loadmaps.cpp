@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The first bytes choose keys to press, the rest is the file.
     std::size_t keys = size < 16 ? size : 16;
     std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(data + keys), static_cast<std::streamsize>(size - keys));
+        .write(reinterpret_cast<const char*>(data + keys),
+               static_cast<std::streamsize>(size - keys));
     ZeltaSimSetSink(&Count, nullptr);
     LOADMAPS();
     unsigned count = GETLOADEDMAPS();

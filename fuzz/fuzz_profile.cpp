@@ -107,6 +107,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
+    // Lines that readers never see stay as they were, in their order.
+    const auto& old_unparsed = old_file->unparsed();
+    const auto& new_unparsed = new_file->unparsed();
+    if (old_unparsed.size() != new_unparsed.size()) std::abort();
+    for (std::size_t i = 0; i < old_unparsed.size(); ++i) {
+        if (old_unparsed[i].second != new_unparsed[i].second) std::abort();
+    }
+
     // Every other line is still there, in its order: the old lines, without
     // those of the key in its section, are a subsequence of the new ones.
     std::vector<int> key_lines;
