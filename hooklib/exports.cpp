@@ -67,6 +67,28 @@ private:
     Guard& guard_;
 };
 
+// The status listener has a lock of its own: backends report from their
+// threads, whether or not the library's lock is held at that moment.
+struct StatusListener {
+    std::mutex lock;
+    ZeltaStatusProc proc = nullptr;
+    void* context = nullptr;
+};
+
+StatusListener& TheStatusListener() {
+    // Never destroyed, like the library, and taken from no heap: the hook
+    // may be the first to use it.
+    alignas(StatusListener) static unsigned char storage[sizeof(StatusListener)];
+    static StatusListener* listener = new (storage) StatusListener;
+    return *listener;
+}
+
+void ReportStatusChange() {
+    StatusListener& listener = TheStatusListener();
+    std::lock_guard guard(listener.lock);
+    if (listener.proc != nullptr) listener.proc(listener.context);
+}
+
 // Starts the chosen keyboard backend, replacing the one of an earlier run.
 void StartBackend(Library& library) {
     delete library.backend;
@@ -83,6 +105,7 @@ void StartBackend(Library& library) {
         library.backend_failed = true;
         return;
     }
+    library.backend->SetStatusListener(&ReportStatusChange);
     library.backend_failed = !library.backend->Install(&KEYBOARDHOOK);
 }
 
@@ -297,9 +320,11 @@ int32_t KEYBOARDHOOK(int16_t code, uint16_t virtual_key, uint32_t key_data) {
     Guard guard(library.lock);
     if (library.backend == nullptr) return 0;
     zelta::LibraryPlatform platform(library, guard);
+    bool was_changed = library.state.map_changed;
     int32_t result = zelta::TranslateKeystroke(library.state, library.table, platform, code,
                                                virtual_key, key_data);
     zelta::SyncGrabs(library);
+    if (library.state.map_changed && !was_changed) zelta::ReportStatusChange();
     return result;
 }
 
@@ -343,6 +368,13 @@ void ZeltaUnregisterWindow(ZeltaWindow window) {
     zelta::Library& library = TheLibrary();
     Guard guard(library.lock);
     if (window >= 1 && window <= zelta::kMaxWindows) library.windows[window - 1] = {};
+}
+
+void ZeltaSetStatusListener(ZeltaStatusProc proc, void* context) {
+    zelta::StatusListener& listener = zelta::TheStatusListener();
+    std::lock_guard guard(listener.lock);
+    listener.proc = proc;
+    listener.context = context;
 }
 
 void ZeltaSimSetSink(ZeltaSimSink sink, void* context) { zelta::hook::SimSetSink(sink, context); }

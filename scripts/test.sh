@@ -32,3 +32,7 @@ echo "== tsan"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs"
 ctest --preset tsan -j "$jobs"
+# Fuzz targets (clang, ASan + UBSan): a short fixed time each from the seeds
+# in fuzz/corpus; longer by hand with bash fuzz/run.sh SECONDS.
+echo "== fuzz"
+bash fuzz/run.sh 25

@@ -43,6 +43,18 @@ typedef void (*ZeltaWindowProc)(void* context, uint32_t message, uint32_t wparam
 ZELTA_EXPORT ZeltaWindow ZeltaRegisterWindow(ZeltaWindowProc proc, void* context);
 ZELTA_EXPORT void ZeltaUnregisterWindow(ZeltaWindow window);
 
+/* Hears that GETSTATUS(0) or GETSTATUS(1) may have changed: a selector
+ * hotkey switched the map, or the keyboard backend stopped or started
+ * working. Called on the hook's or the backend's thread, possibly with the
+ * library's lock held: it must return at once and must not call into the
+ * library (write to a pipe and read the status on your own thread), so that
+ * a program can wait for changes instead of polling. */
+typedef void (*ZeltaStatusProc)(void* context);
+
+/* Sets the one status listener (NULL for none). Once it returns, the
+ * previous listener is not called any more. */
+ZELTA_EXPORT void ZeltaSetStatusListener(ZeltaStatusProc proc, void* context);
+
 /* --- The simulated keyboard ("sim") --------------------------------------- */
 
 /* What the hook did on the simulated platform, in order. The capture

@@ -85,6 +85,18 @@ public:
     // turns false, so that a reader who sees false also sees the reason.
     virtual bool working() const = 0;
     virtual const char* error() const = 0;
+
+    // Where the backend reports, from any thread, that working() may have
+    // changed. Set before Install and not while installed.
+    void SetStatusListener(void (*listener)()) { status_listener_ = listener; }
+
+  protected:
+    void ReportStatusChange() const {
+        if (status_listener_ != nullptr) status_listener_();
+    }
+
+  private:
+    void (*status_listener_)() = nullptr;
 };
 
 // The backend of that name ("sim", "x11", "evdev"), or nullptr when it is

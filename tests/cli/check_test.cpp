@@ -44,6 +44,37 @@ TEST_F(CheckTest, EveryIgnoredLineIsNamedWithItsLineAndSection) {
     }
 }
 
+// Readers see only the first line of a key in a section (all sections of one
+// name taken together); every later one is named with the line that wins.
+TEST_F(CheckTest, DuplicateLinesAreNamedWithTheLineThatIsRead) {
+    struct Case {
+        const char* ini;
+        const char* expected;
+    } cases[] = {
+        {"[MAPS]\nMain=\nmain=\n[Main]\n30_N=a\n",
+         "line 3 [MAPS] main: the map is listed already on line 2; this line is never read"},
+        {"[MAPS]\nMain=\n[Main]\n30_N=a\n31_N=b\n30_N=c\n",
+         "line 6 [Main] 30_N: the key is written already on line 4; this line is never read"},
+        {"[MAPS]\nMain=\n[Main]\n30_N=a\n[ZELTA]\nSelected=1\n[main]\n31_N=b\n30_N=c\n",
+         "line 9 [main] 30_N: the key is written already on line 4, in the earlier [main] "
+         "section of line 3; this line is never read"},
+        {"[MAPS]\nMain=\n[Main]\n30_N=a\n[ZELTA]\nSelected=1\nselected=0\n",
+         "line 7 [ZELTA] selected: the key is written already on line 6; this line is never "
+         "read"},
+        {"[MAPS]\nMain=\n[Main]\n30_N=a\n[Selectors]\n2_CA=Main\n2_ca=Other\n",
+         "line 7 [Selectors] 2_ca: the key is written already on line 6"},
+    };
+    for (const Case& c : cases) {
+        CliResult r = Check(c.ini);
+        EXPECT_EQ(r.exit_code, 1) << c.ini << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.ini << "\n" << r.out;
+    }
+    // A second section of a name adds what the first lacks: nothing to report.
+    CliResult r = Check("[MAPS]\nMain=\n[Main]\n30_N=a\n[Main]\n31_N=b\n");
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_NE(r.out.find("Main             2 keys"), std::string::npos) << r.out;
+}
+
 TEST_F(CheckTest, UnreadableFileExits2) {
     EXPECT_EQ(RunCli("check --ini '" + dir + "/missing.ini'", "", dir).exit_code, 2);
     EXPECT_EQ(RunCli("check --ini '" + dir + "'", "", dir).exit_code, 2);

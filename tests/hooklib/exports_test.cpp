@@ -124,6 +124,43 @@ TEST_F(ExportsTest, StatusReportsAHotkeySwitchOnce) {
     EXPECT_EQ(GETSTATUS(0), 0);
 }
 
+std::atomic<int> status_calls{0};
+void CountStatus(void*) {
+    ++status_calls;
+}
+
+TEST_F(ExportsTest, StatusListenerHearsWhenTheFlagIsRaised) {
+    TempIni ini(kThreeMaps);
+    status_calls = 0;
+    ZeltaSetStatusListener(&CountStatus, nullptr);
+    INSTALL(0, ini.c_path());
+    SELECTMAP(1);
+    const uint32_t ctrl_alt_a = (30u << 16) | (1u << 29) | 1u;
+    const uint32_t e = (18u << 16) | 1u;
+    struct Step {
+        uint32_t key_data;
+        bool read_first;
+        int calls;
+    } steps[] = {
+        {e, false, 0},                        // a key that is no selector raises nothing
+        {ctrl_alt_a, false, 1},               // the selector raises the flag
+        {ctrl_alt_a | (3u << 30), false, 1},  // its release does not
+        {ctrl_alt_a, false, 1},               // the flag is still up: nothing new to hear
+        {ctrl_alt_a, true, 2},                // raised again once it was read
+    };
+    ZeltaSimSetKeyState(0x11, -128);
+    for (const Step& step : steps) {
+        if (step.read_first) GETSTATUS(0);
+        KEYBOARDHOOK(0, step.key_data == e ? 'E' : 'A', step.key_data);
+        EXPECT_EQ(status_calls.load(), step.calls) << step.key_data;
+    }
+    ZeltaSetStatusListener(nullptr, nullptr);
+    GETSTATUS(0);
+    KEYBOARDHOOK(0, 'A', ctrl_alt_a);
+    ZeltaSimSetKeyState(0x11, 0);
+    EXPECT_EQ(status_calls.load(), 2);
+}
+
 TEST_F(ExportsTest, CaptureNotifiesTheEditorWindowAndGetscanReadsIt) {
     TempIni ini(kThreeMaps);
     ZeltaWindow window = ZeltaRegisterWindow(&CountNotify, nullptr);

@@ -88,11 +88,25 @@ TEST(EscapeText, EscapesWhenItFitsElseEmpties) {
 }
 
 TEST(UnescapeText, ReadsEveryEscape) {
-    struct Case { const char* stored; const char* text; } cases[] = {
-        {"a\\sb\\\\c", "a b\\c"}, {"\\065\\066", "AB"}, {"\\300", ","}, {"x\\qy", "x\\qy"},
-        {"\\000abc", ""}, {"ab\\000cd", "ab"}, {"\\\\s", "\\s"}, {"\\092s", "\\s"},
-        {"\\1x3", ""}, {"end\\", "end\\"}, {"\\12", "\x0c"}, {"\\6", "\x06"},
-        {"\\233t\\233", "\xe9t\xe9"}, {"\\s\\s", "  "},
+    struct Case { const char* stored; const char* text;
+    } cases[] = {
+        {"a\\sb\\\\c", "a b\\c"},
+        {"\\065\\066", "AB"},
+        {"\\300", ","},
+        {"x\\qy", "x\\qy"},
+        {"\\000abc", ""},
+        {"ab\\000cd", "ab"},
+        {"\\\\s", "\\s"},
+        {"\\092s", "\\s"},
+        {"\\1x3", ""},
+        {"end\\", "end\\"},
+        {"\\12", "\x0c"},
+        {"\\6", "\x06"},
+        {"\\233t\\233", "\xe9t\xe9"},
+        {"\\s\\s", "  "},
+        {"\\9", "\t"},
+        {"\\90", "Z"},
+        {"\\999", "\xe7"},  // 9 is a digit; 999 is 231 + 3 * 256
     };
     for (const auto& c : cases) EXPECT_EQ(Unescape(c.stored), c.text) << c.stored;
 }

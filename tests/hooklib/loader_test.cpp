@@ -114,6 +114,27 @@ TEST(LoadMaps, FullMapKeepsWhatFitsAndNeverOverflows) {
     EXPECT_EQ(l.notes.seen.front(), "7:A:40_N");
 }
 
+TEST(LoadMaps, TheLastEntryFitsToTheByteOrNotAtAll) {
+    // 39 entries of 3 + 79 bytes after the leading byte leave 68 of 3,267: an
+    // entry of 64 characters with its 3 bytes and the terminator fills them.
+    struct Case {
+        std::size_t length;
+        bool fits;
+    } cases[] = {{64, true}, {65, false}};
+    for (const Case& c : cases) {
+        std::string text = "[MAPS]\nA=\n[A]\n";
+        for (int scan = 1; scan <= 39; ++scan) {
+            text += std::to_string(scan) + "_N=" + std::string(79, 'x') + "\n";
+        }
+        text += "40_N=" + std::string(c.length, 'y') + "\n";
+        Loaded l(text);
+        const MapString* map = l.table.maps[1];
+        EXPECT_EQ(map->Find(40, 0) != nullptr, c.fits) << c.length;
+        EXPECT_EQ(map->length + 1u, c.fits ? kMapCapacity : 1 + 39 * 82 + 1) << c.length;
+        EXPECT_EQ(l.notes.seen.size(), c.fits ? 0u : 1u) << c.length;
+    }
+}
+
 TEST(LoadAMap, ReloadsOneSlotAndLeavesTheRest) {
     Loaded l("[MAPS]\nA=\nB=\n[Selectors]\n2_CA=A\n[A]\n30_N=a\n[B]\n30_N=b\n");
     l.table.current = 2;
@@ -159,7 +180,8 @@ namespace zelta {
 namespace {
 
 TEST(CollectChars, MarksExactlyTheBytesOfLoadedTexts) {
-    Loaded l("[MAPS]\nA=\nB=\n[Selectors]\n2_CA=zzz\n[A]\n30_N=\\233x\n200_CAS=\n[B]\n31_S=\\128\n");
+    Loaded l(
+        "[MAPS]\nA=\nB=\n[Selectors]\n2_CA=zzz\n[A]\n30_N=\\233x\n200_CAS=\n[B]\n31_S=\\128\n");
     CollectChars(l.table);
     std::string marked;
     for (unsigned b = 0; b < 256; ++b) {

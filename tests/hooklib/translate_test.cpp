@@ -46,18 +46,19 @@ constexpr char kConfig[] =
     "[MAPS]\nMain=\n+acute=\nOther=\n"
     "[Selectors]\n2_CA=Other\n3_CA=main\n4_CA=nowhere\n30_N=Main\n"
     "[Main]\n"
-    "18_N=e\n"                  // E
-    "19_N=\n"                   // R: empty text
-    "30_S=A!\n"                 // Shift+A (and Caps Lock)
-    "31_C=ctrl\n"               // Ctrl+S
-    "32_A=alt\n"                // Alt+D
-    "200_N=up\n"                // cursor up (extended)
-    "28_N=enter\n"              // Return: ignored by virtual-key code
-    "40_N=+acute,^\n"           // dead key with default text
-    "41_N=+acute\n"             // dead key without default text
-    "39_N=+nomap,x\n"           // dead key naming no map
-    "38_N=+ACUTE\n"             // names match without case
+    "18_N=e\n"         // E
+    "19_N=\n"          // R: empty text
+    "30_S=A!\n"        // Shift+A (and Caps Lock)
+    "31_C=ctrl\n"      // Ctrl+S
+    "32_A=alt\n"       // Alt+D
+    "200_N=up\n"       // cursor up (extended)
+    "28_N=enter\n"     // Return: ignored by virtual-key code
+    "40_N=+acute,^\n"  // dead key with default text
+    "41_N=+acute\n"    // dead key without default text
+    "39_N=+nomap,x\n"  // dead key naming no map
+    "38_N=+ACUTE\n"    // names match without case
     "33_N=a\\sb\n"
+    "2_CA=both\n"  // Ctrl+Alt+1: also a selector, which wins
     "[+acute]\n18_N=\xe9\n40_N=+acute,^\n"
     "[Other]\n18_N=E2\n";
 

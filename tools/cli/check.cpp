@@ -1,10 +1,7 @@
 // zelta-cli check: loads a configuration file exactly as the library does and
 // shows a person what came of it, line by line where something was lost.
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -202,6 +199,49 @@ void AddFileProblems(const profile::Snapshot& file, const MapTable& table,
     }
 }
 
+// Names as the profile functions compare them: the case of a to z aside.
+std::string FoldedName(const std::string& name) {
+    std::string folded = name;
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return folded;
+}
+
+// Readers see the first line of a key, across every section of one name:
+// a later line of the same key is never read.
+void AddDuplicateLines(const profile::Snapshot& file, const MapTable& table,
+                       std::vector<Problem>& problems) {
+    struct FirstLine {
+        int line;
+        int header;  // of the section that holds it
+    };
+    std::map<std::string, std::map<std::string, FirstLine>> seen;  // by section, by key
+    std::map<std::string, int> first_header;
+    for (const profile::Section& section : file.sections()) {
+        // What a section of its own would not load is reported once already.
+        if (!IsKnownSection(table, section.name)) continue;
+        std::string name = FoldedName(section.name);
+        first_header.try_emplace(name, section.line);
+        std::map<std::string, FirstLine>& keys = seen[name];
+        for (const profile::Entry& entry : section.entries) {
+            auto [first, inserted] =
+                keys.try_emplace(FoldedName(entry.key), FirstLine{entry.line, section.line});
+            if (inserted) continue;
+            std::string where = "line " + std::to_string(first->second.line);
+            if (first->second.header != section.line) {
+                where += ", in the earlier [" + section.name + "] section of line " +
+                         std::to_string(first->second.header);
+            }
+            std::string reason =
+                EqualNames(section.name.c_str(), "MAPS")
+                    ? "the map is listed already on " + where + "; this line is never read"
+                    : "the key is written already on " + where + "; this line is never read";
+            problems.push_back(Problem{entry.line, section.name, entry.key, reason});
+        }
+    }
+}
+
 void PrintProblems(std::vector<Problem>& problems) {
     std::printf("Ignored or cut:\n");
     if (problems.empty()) {
@@ -217,17 +257,6 @@ void PrintProblems(std::vector<Problem>& problems) {
     }
 }
 
-// Why the file cannot be read, or an empty text when it can.
-std::string Unreadable(const std::string& path) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) return std::strerror(errno);
-    if (S_ISDIR(info.st_mode)) return "it is a folder";
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return std::strerror(errno);
-    std::fclose(f);
-    return "";
-}
-
 }  // namespace
 
 int CheckCommand(int argc, char** argv) {
@@ -237,11 +266,8 @@ int CheckCommand(int argc, char** argv) {
         std::fprintf(stderr, "zelta-cli check: unexpected argument \"%s\"\n", argv[0]);
         return 2;
     }
+    if (!UsableFile("check", ini, FileUse::kRead)) return 2;
     std::string path = profile::ResolvePath(ini);
-    if (std::string why = Unreadable(path); !why.empty()) {
-        std::fprintf(stderr, "zelta-cli check: cannot read %s: %s\n", path.c_str(), why.c_str());
-        return 2;
-    }
     auto file = profile::Open(ini);
     std::printf("Configuration file: %s\n\n", path.c_str());
 
@@ -255,6 +281,7 @@ int CheckCommand(int argc, char** argv) {
     PrintDeadKeys(table);
     std::printf("\n");
     AddFileProblems(*file, table, collector.problems);
+    AddDuplicateLines(*file, table, collector.problems);
     PrintProblems(collector.problems);
     bool clean = collector.problems.empty();
     ClearMapTable(table);

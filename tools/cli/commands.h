@@ -2,6 +2,8 @@
 // and returns the process's exit code.
 #pragma once
 
+#include <string>
+
 namespace zelta::cli {
 
 int CheckCommand(int argc, char** argv);
@@ -15,5 +17,19 @@ int UpgradeCommand(int argc, char** argv);
 // the library's "ZELTA.INI". Returns false, with a message on stderr, when
 // the option lacks its value.
 bool TakeIniOption(int& argc, char** argv, const char*& ini);
+
+// Why the file at path cannot serve as a configuration or map exchange file,
+// or an empty text when it can: what is there must be a plain file that can
+// be read; nothing there is fine when missing_ok. Never blocks: a FIFO is
+// refused without waiting for a writer, and no device is opened.
+std::string UnusableFile(const std::string& path, bool missing_ok);
+
+enum class FileUse {
+    kRead,          // must be there
+    kReadOrCreate,  // is created when missing
+};
+// UnusableFile for a file named by the user (as the profile functions resolve
+// it); false, with a message on stderr naming the command, when unusable.
+bool UsableFile(const char* command, const char* file, FileUse use);
 
 }  // namespace zelta::cli

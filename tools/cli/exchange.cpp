@@ -90,13 +90,6 @@ int Refuse(const char* command, const std::string& why) {
     return kRefused;
 }
 
-bool Readable(const std::string& file) {
-    std::FILE* stream = std::fopen(zelta::profile::ResolvePath(file.c_str()).c_str(), "rb");
-    if (stream == nullptr) return false;
-    std::fclose(stream);
-    return true;
-}
-
 std::string ShownPath(const std::string& file) {
     return zelta::profile::ResolvePath(file.c_str());
 }
@@ -145,6 +138,10 @@ struct CopyRequest {
 int CopyMap(const CopyRequest& request) {
     using namespace zelta::config;
     const char* command = request.command;
+    if (!UsableFile(command, request.source_file.c_str(), FileUse::kReadOrCreate) ||
+        !UsableFile(command, request.target_file.c_str(), FileUse::kReadOrCreate)) {
+        return kBadUsage;
+    }
     if (!IsListedMap(request.source_file.c_str(), request.map.c_str())) {
         return Refuse(command, "no map named \"" + request.map + "\" in " +
                                    ShownPath(request.source_file) +
@@ -199,10 +196,7 @@ int ImportCommand(int argc, char** argv) {
         return *code;
     }
     const auto& words = arguments.words;
-    if (!Readable(words[0])) {
-        std::fprintf(stderr, "zelta-cli import: cannot read %s\n", ShownPath(words[0]).c_str());
-        return kBadUsage;
-    }
+    if (!UsableFile("import", words[0].c_str(), FileUse::kRead)) return kBadUsage;
     return CopyMap({"import", words[0], words[1], arguments.ini,
                     words.size() == 3 ? words[2] : words[1], true});
 }
@@ -213,6 +207,7 @@ int UpgradeCommand(int argc, char** argv) {
     if (arguments.help) return Usage("upgrade", kUsage, "");
     if (!arguments.error.empty()) return Usage("upgrade", kUsage, arguments.error);
     if (!arguments.words.empty()) return Usage("upgrade", kUsage, "takes no arguments");
+    if (!UsableFile("upgrade", arguments.ini.c_str(), FileUse::kReadOrCreate)) return kBadUsage;
     WriteWatch watch;
     bool converted = zelta::config::UpgradeLegacyLayout(arguments.ini.c_str());
     if (watch.failed()) return kBadUsage;

@@ -38,14 +38,9 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"check", zelta::cli::CheckCommand},     {"simulate", zelta::cli::SimulateCommand},
-#ifdef ZELTA_CLI_HAVE_RUN
-    {"run", zelta::cli::RunCommand},
-#endif
-#ifdef ZELTA_CLI_HAVE_EXCHANGE
-    {"export", zelta::cli::ExportCommand},   {"import", zelta::cli::ImportCommand},
-    {"upgrade", zelta::cli::UpgradeCommand},
-#endif
+    {"check", zelta::cli::CheckCommand},   {"simulate", zelta::cli::SimulateCommand},
+    {"run", zelta::cli::RunCommand},       {"export", zelta::cli::ExportCommand},
+    {"import", zelta::cli::ImportCommand}, {"upgrade", zelta::cli::UpgradeCommand},
 };
 
 }  // namespace
@@ -62,7 +57,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (std::strcmp(word, "--version") == 0) {
-        std::printf("zelta-cli %s (library stamp %08X)\n", ZELTA_PROJECT_VERSION, GETZELTAVERSION());
+        std::printf("zelta-cli %s (library stamp %08X)\n", ZELTA_PROJECT_VERSION,
+                    GETZELTAVERSION());
         return 0;
     }
     for (const Command& command : kCommands) {

@@ -1,10 +1,18 @@
 // zelta-cli run: installs the keyboard hook on a real keyboard and translates
-// until SIGINT or SIGTERM. Prints the new map's name on standard output for
-// every switch by a selector hotkey, nothing per keystroke.
+// until SIGINT, SIGTERM or SIGHUP. Prints the new map's name on standard
+// output for every switch by a selector hotkey, nothing per keystroke.
+//
+// The main thread sleeps in poll() until a stop signal arrives (read from a
+// signalfd) or the library says that its status may have changed (a byte in
+// a pipe): it does nothing while nothing happens.
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
-#include <time.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,22 +25,70 @@ namespace zelta::cli {
 
 namespace {
 
-volatile sig_atomic_t stop_requested = 0;
+class Fd {
+  public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
 
-void RequestStop(int) {
-    stop_requested = 1;
+  private:
+    int fd_;
+};
+
+// Blocked in this thread and so in every thread the library starts after it,
+// the stop signals wait in the signalfd instead of ending the process: one
+// that arrives during INSTALL still ends the run cleanly.
+int OpenStopSignals() {
+    sigset_t stop;
+    sigemptyset(&stop);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stop, signal);
+    if (pthread_sigmask(SIG_BLOCK, &stop, nullptr) != 0) return -1;
+    return signalfd(-1, &stop, SFD_CLOEXEC);
 }
 
-void CatchStopSignals() {
-    struct sigaction action {};
-    action.sa_handler = RequestStop;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+int status_write_fd = -1;
+
+// On the hook's or the backend's thread: one byte wakes the main thread.
+// A full pipe already holds a wake-up, so a failed write loses nothing.
+void OnStatusChange(void*) {
+    char byte = 1;
+    [[maybe_unused]] ssize_t n = write(status_write_fd, &byte, 1);
 }
 
-// How often the map-changed flag is read; a switch shows within this time.
-constexpr long kPollNanoseconds = 50L * 1000 * 1000;
+void Drain(int fd) {
+    char bytes[64];
+    while (read(fd, bytes, sizeof bytes) > 0) {
+    }
+}
+
+// Waits for a stop signal (0) or a lost keyboard (1); prints every switch of
+// the map on the way.
+int Translate(int signal_fd, int status_fd) {
+    pollfd fds[2] = {{signal_fd, POLLIN, 0}, {status_fd, POLLIN, 0}};
+    for (;;) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            std::fprintf(stderr, "zelta-cli run: cannot wait: %s\n", std::strerror(errno));
+            return 1;
+        }
+        if (fds[0].revents != 0) return 0;
+        if (fds[1].revents == 0) continue;
+        Drain(status_fd);
+        if (GETSTATUS(0) != 0) {
+            std::printf("%s\n", MAPBYINDEX(GETSELECTED()));
+            std::fflush(stdout);
+        }
+        if (GETSTATUS(1) == 0) {
+            std::fprintf(stderr, "zelta-cli run: the keyboard was lost: %s\n",
+                         ZeltaKeyboardError());
+            return 1;
+        }
+    }
+}
 
 }  // namespace
 
@@ -50,42 +106,39 @@ int RunCommand(int argc, char** argv) {
             return 2;
         }
     }
+    if (!UsableFile("run", ini, FileUse::kReadOrCreate)) return 2;
     if (ZeltaSelectKeyboard(keyboard) != 0) {
         std::fprintf(stderr, "zelta-cli run: unknown keyboard \"%s\" (auto, x11, evdev, sim)\n",
                      keyboard);
         return 2;
     }
 
-    // Signals that arrive during INSTALL still end the run cleanly.
-    CatchStopSignals();
-    INSTALL(0, ini);
-    if (GETSTATUS(1) == 0) {
-        std::string reason = ZeltaKeyboardError();
-        UNINSTALL();
-        std::fprintf(stderr, "zelta-cli run: the keyboard cannot be reached: %s\n",
-                     reason.empty() ? "no reason given" : reason.c_str());
+    Fd signal_fd(OpenStopSignals());
+    int status_pipe[2];
+    if (signal_fd.get() < 0 || pipe2(status_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::fprintf(stderr, "zelta-cli run: cannot wait for signals: %s\n", std::strerror(errno));
         return 1;
     }
-    std::fprintf(stderr,
-                 "zelta-cli run: translating keystrokes (%s), map \"%s\"; stop with Ctrl+C\n",
-                 ZeltaKeyboardName(), MAPBYINDEX(GETSELECTED()));
+    Fd status_read(status_pipe[0]), status_write(status_pipe[1]);
+    status_write_fd = status_write.get();
+    ZeltaSetStatusListener(&OnStatusChange, nullptr);
 
-    while (!stop_requested) {
-        timespec pause{0, kPollNanoseconds};
-        nanosleep(&pause, nullptr);
-        if (GETSTATUS(0) != 0) {
-            std::printf("%s\n", MAPBYINDEX(GETSELECTED()));
-            std::fflush(stdout);
-        }
-        if (GETSTATUS(1) == 0 && !stop_requested) {
-            std::fprintf(stderr, "zelta-cli run: the keyboard was lost: %s\n",
-                         ZeltaKeyboardError());
-            UNINSTALL();
-            return 1;
-        }
+    INSTALL(0, ini);
+    int code = 0;
+    if (GETSTATUS(1) == 0) {
+        std::string reason = ZeltaKeyboardError();
+        std::fprintf(stderr, "zelta-cli run: the keyboard cannot be reached: %s\n",
+                     reason.empty() ? "no reason given" : reason.c_str());
+        code = 1;
+    } else {
+        std::fprintf(stderr,
+                     "zelta-cli run: translating keystrokes (%s), map \"%s\"; stop with Ctrl+C\n",
+                     ZeltaKeyboardName(), MAPBYINDEX(GETSELECTED()));
+        code = Translate(signal_fd.get(), status_read.get());
     }
     UNINSTALL();
-    return 0;
+    ZeltaSetStatusListener(nullptr, nullptr);
+    return code;
 }
 
 }  // namespace zelta::cli

@@ -201,6 +201,7 @@ int SimulateCommand(int argc, char** argv) {
         std::fprintf(stderr, "zelta-cli simulate: unexpected argument \"%s\"\n", argv[0]);
         return 2;
     }
+    if (!UsableFile("simulate", ini, FileUse::kReadOrCreate)) return 2;
     if (ZeltaSelectKeyboard("sim") != 0) {
         std::fprintf(stderr, "zelta-cli simulate: the library has no simulated keyboard\n");
         return 2;

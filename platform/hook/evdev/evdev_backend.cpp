@@ -155,6 +155,7 @@ void EvdevBackend::Run() {
     std::vector<int> devices;
     std::vector<pollfd> fds;
     Clock::time_point next_retry = Clock::now();
+    bool was_busy = router_->every_keyboard_busy();
     while (!router_->stopped()) {
         router_->PollFds(devices);
         fds.assign(
@@ -171,6 +172,11 @@ void EvdevBackend::Run() {
             }
             timeout = static_cast<int>(
                 std::chrono::ceil<std::chrono::milliseconds>(next_retry - now).count());
+        }
+        // working() follows whether another program holds every keyboard.
+        if (bool busy = router_->every_keyboard_busy(); busy != was_busy) {
+            was_busy = busy;
+            ReportStatusChange();
         }
         if (poll(fds.data(), fds.size(), timeout) <= 0) continue;  // EINTR or time to retry
         if (fds[0].revents != 0) return;

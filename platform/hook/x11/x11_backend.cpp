@@ -219,6 +219,7 @@ void X11Backend::OnConnectionLost(Display*, void* self) {
     backend->error_.store("x11: the connection to the X server was lost",
                           std::memory_order_release);
     backend->lost_ = true;
+    backend->ReportStatusChange();
 }
 
 void X11Backend::Wake() {
