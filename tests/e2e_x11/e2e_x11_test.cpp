@@ -17,6 +17,7 @@
 #include "tests/e2e_x11/physical_keyboard.h"
 #include "tests/e2e_x11/recorder.h"
 #include "tests/e2e_x11/x_server.h"
+#include "tests/support/scratch_folder.h"
 
 namespace zelta::e2e {
 namespace {
@@ -121,9 +122,7 @@ class X11EndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(server_.display().empty()) << server_.error();
-        char dir_template[] = "/tmp/mirla-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(dir_template), nullptr);
-        dir_ = dir_template;
+        dir_ = scratch_.path().string();
         ini_ = dir_ + "/zelta.ini";
         std::ofstream(ini_, std::ios::binary) << TestIni();
         keyboard_ = std::make_unique<PhysicalKeyboard>(server_.display());
@@ -143,7 +142,6 @@ class X11EndToEnd : public ::testing::Test {
         }
         recorder_.reset();
         keyboard_.reset();
-        if (!dir_.empty()) std::filesystem::remove_all(dir_);
     }
 
     // Starts Mirla and waits until it translates: F12 types "!" in both maps.
@@ -179,6 +177,7 @@ class X11EndToEnd : public ::testing::Test {
     }
 
     XServer server_;
+    zelta::testing::ScratchFolder scratch_;
     std::string dir_;
     std::string ini_;
     std::unique_ptr<PhysicalKeyboard> keyboard_;

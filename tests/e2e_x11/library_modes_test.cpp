@@ -18,6 +18,7 @@
 #include "tests/e2e_x11/physical_keyboard.h"
 #include "tests/e2e_x11/recorder.h"
 #include "tests/e2e_x11/x_server.h"
+#include "tests/support/scratch_folder.h"
 #include "zelta_keyboard.h"
 #include "zeltalib.h"
 
@@ -41,9 +42,7 @@ class X11LibraryModes : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(server_.display().empty()) << server_.error();
-        char dir_template[] = "/tmp/mirla-modes-XXXXXX";
-        ASSERT_NE(mkdtemp(dir_template), nullptr);
-        dir_ = dir_template;
+        dir_ = scratch_.path().string();
         ini_ = dir_ + "/zelta.ini";
         std::ofstream(ini_, std::ios::binary)
             << "[MAPS]\nMain=\n[Main]\n88_N=!\n30_N=x\n[ZELTA]\nSelected= 1\n";
@@ -63,7 +62,6 @@ class X11LibraryModes : public ::testing::Test {
         }
         recorder_.reset();
         keyboard_.reset();
-        std::filesystem::remove_all(dir_);
     }
 
     void Install() {
@@ -99,6 +97,7 @@ class X11LibraryModes : public ::testing::Test {
     }
 
     XServer server_;
+    zelta::testing::ScratchFolder scratch_;
     std::string dir_;
     std::string ini_;
     ZeltaWindow window_ = 0;

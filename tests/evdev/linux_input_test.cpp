@@ -11,20 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_folder.h"
+
 namespace zelta::hook::evdev {
 namespace {
 
-namespace fs = std::filesystem;
-
 class LinuxInputTest : public ::testing::Test {
   protected:
-    LinuxInputTest() {
-        char pattern[] = "/tmp/mirla-input-XXXXXX";
-        dir_ = mkdtemp(pattern);
-    }
-    ~LinuxInputTest() override { fs::remove_all(dir_); }
+    LinuxInputTest() : dir_(scratch_.path().string()) {}
     void Touch(const std::string& name) { std::ofstream(dir_ + "/" + name) << ""; }
 
+    zelta::testing::ScratchFolder scratch_;
     std::string dir_;
 };
 

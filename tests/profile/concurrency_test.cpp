@@ -16,7 +16,7 @@
 namespace zelta::profile {
 namespace {
 
-using testing::TempFolder;
+using testing::ScratchFolder;
 using testing::WriteBytes;
 
 constexpr int kCrashKeys = 300;
@@ -51,7 +51,7 @@ void ExpectWholeFile(const std::string& path, int round) {
 // The child writes without end and says when its first write is done; it
 // is killed at a different moment of a later write each round.
 TEST(ProfileCrash, KilledWriterLeavesOldOrNewFileNeverATornOne) {
-    TempFolder folder;
+    ScratchFolder folder;
     std::string path = folder / "crash.ini";
     std::string initial = "[S]\n";
     for (int i = 0; i < kCrashKeys; ++i) initial += CrashKey(i) + "=" + CrashValue(0) + "\n";
@@ -128,7 +128,7 @@ void ExpectEveryKey(const std::string& path) {
 }
 
 TEST(ProfileConcurrency, ProcessesWritingAtOnceLoseNoUpdate) {
-    TempFolder folder;
+    ScratchFolder folder;
     std::string path = folder / "shared.ini";
     WriteBytes(path, "[S]\nanchor=yes\n");
     std::vector<pid_t> children;
@@ -160,7 +160,7 @@ TEST(ProfileConcurrency, ProcessesWritingAtOnceLoseNoUpdate) {
 }
 
 TEST(ProfileConcurrency, ThreadsWritingAndReadingAtOnce) {
-    TempFolder folder;
+    ScratchFolder folder;
     std::string path = folder / "threads.ini";
     WriteBytes(path, "[S]\nanchor=yes\n");
     std::atomic<int> failures{0};

@@ -19,7 +19,7 @@ namespace {
 
 using testing::Exists;
 using testing::ReadBytes;
-using testing::TempFolder;
+using testing::ScratchFolder;
 using testing::WriteBytes;
 
 constexpr const char* kNoFile = "<no file>";
@@ -42,7 +42,7 @@ class ProfileWriteTest : public ::testing::TestWithParam<WriteCase> {};
 
 TEST_P(ProfileWriteTest, LeavesExactlyTheseBytes) {
     const WriteCase& c = GetParam();
-    TempFolder folder;
+    ScratchFolder folder;
     std::string path = folder / "write.ini";
     if (c.before != kNoFile) WriteBytes(path, c.before);
     ASSERT_TRUE(WritePrivateProfileString(c.section, c.key, c.value, path.c_str()));
@@ -136,7 +136,7 @@ class ProfileRefusedWriteTest : public ::testing::TestWithParam<RefusedCase> {};
 // their own, fail and leave the file alone.
 TEST_P(ProfileRefusedWriteTest, FailsAndLeavesFile) {
     const RefusedCase& c = GetParam();
-    TempFolder folder;
+    ScratchFolder folder;
     std::string path = folder / "refuse.ini";
     const std::string before = "[S]\nk=v\n";
     WriteBytes(path, before);
@@ -168,7 +168,7 @@ TEST(ProfileWrite, NoFileNameFails) {
 }
 
 TEST(ProfileWrite, SequenceBuildsTheConfigurationLayout) {
-    TempFolder folder;
+    ScratchFolder folder;
     std::string path = folder / "zelta.ini";
     const char* file = path.c_str();
     ASSERT_TRUE(WritePrivateProfileString("MAPS", "Work", "", file));

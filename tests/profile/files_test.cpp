@@ -20,7 +20,7 @@ using testing::ListFolder;
 using testing::ReadBytes;
 using testing::ScopedEnv;
 using testing::StatOf;
-using testing::TempFolder;
+using testing::ScratchFolder;
 using testing::WriteBytes;
 
 std::string Value(const char* section, const char* key, const std::string& file) {
@@ -30,13 +30,13 @@ std::string Value(const char* section, const char* key, const std::string& file)
 }
 
 TEST(ProfileResolvePath, BareNameGoesToXdgConfigFolder) {
-    TempFolder folder;
+    ScratchFolder folder;
     ScopedEnv xdg("XDG_CONFIG_HOME", folder.path().c_str());
     EXPECT_EQ(ResolvePath("ZELTA.INI"), folder / "zelta/ZELTA.INI");
 }
 
 TEST(ProfileResolvePath, WithoutXdgUsesHomeConfig) {
-    TempFolder folder;
+    ScratchFolder folder;
     ScopedEnv home("HOME", folder.path().c_str());
     for (const char* xdg : {static_cast<const char*>(nullptr), "", "relative/dir"}) {
         ScopedEnv unset("XDG_CONFIG_HOME", xdg);
@@ -61,7 +61,7 @@ TEST(ProfileResolvePath, NameWithFolderStandsAsItIs) {
 }
 
 TEST(ProfileResolvePath, BareNameFindsFileInOtherLetterCase) {
-    TempFolder folder;
+    ScratchFolder folder;
     ScopedEnv xdg("XDG_CONFIG_HOME", folder.path().c_str());
     ASSERT_EQ(mkdir((folder / "zelta").c_str(), 0700), 0);
     ASSERT_EQ(mkdir((folder / "zelta/Zelta.Ini").c_str(), 0700), 0);  // a folder: passed over
@@ -76,7 +76,7 @@ TEST(ProfileResolvePath, BareNameFindsFileInOtherLetterCase) {
 }
 
 TEST(ProfileWrite, BareNameCreatesPrivateFolderAndWritesExistingCaseVariant) {
-    TempFolder folder;
+    ScratchFolder folder;
     ScopedEnv xdg("XDG_CONFIG_HOME", (folder / "config").c_str());
     ASSERT_TRUE(WritePrivateProfileString("S", "k", "1", "Zelta.ini"));
     EXPECT_EQ(StatOf(folder / "config/zelta").st_mode & 0777, 0700u);
@@ -87,14 +87,14 @@ TEST(ProfileWrite, BareNameCreatesPrivateFolderAndWritesExistingCaseVariant) {
 }
 
 TEST(ProfileWrite, CreatesMissingFoldersOfAPath) {
-    TempFolder folder;
+    ScratchFolder folder;
     std::string path = folder / "a/b/c.key";
     ASSERT_TRUE(WritePrivateProfileString("MAPS", "m", "", path.c_str()));
     EXPECT_EQ(ReadBytes(path), "[MAPS]\nm=\n");
 }
 
 TEST(ProfileWrite, KeepsModeOfTheFile) {
-    TempFolder folder;
+    ScratchFolder folder;
     std::string path = folder / "mode.ini";
     WriteBytes(path, "[S]\nk=1\n");
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
@@ -104,7 +104,7 @@ TEST(ProfileWrite, KeepsModeOfTheFile) {
 }
 
 TEST(ProfileWrite, ReplacesTheFileAndLeavesItAloneWhenNothingChanges) {
-    TempFolder folder;
+    ScratchFolder folder;
     std::string path = folder / "inode.ini";
     WriteBytes(path, "[S]\nk=1\n");
     ino_t first = StatOf(path).st_ino;
@@ -116,7 +116,7 @@ TEST(ProfileWrite, ReplacesTheFileAndLeavesItAloneWhenNothingChanges) {
 }
 
 TEST(ProfileWrite, FollowsSymbolicLinksAndKeepsThem) {
-    TempFolder folder;
+    ScratchFolder folder;
     ASSERT_EQ(mkdir((folder / "dotfiles").c_str(), 0755), 0);
     WriteBytes(folder / "dotfiles/real.ini", "[S]\nk=1\n");
     ASSERT_EQ(symlink("dotfiles/real.ini", (folder / "hop.ini").c_str()), 0);
@@ -136,7 +136,7 @@ TEST(ProfileWrite, FollowsSymbolicLinksAndKeepsThem) {
 }
 
 TEST(ProfileWrite, LoopOfLinksFails) {
-    TempFolder folder;
+    ScratchFolder folder;
     ASSERT_EQ(symlink("b.ini", (folder / "a.ini").c_str()), 0);
     ASSERT_EQ(symlink("a.ini", (folder / "b.ini").c_str()), 0);
     EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", (folder / "a.ini").c_str()));
@@ -151,7 +151,7 @@ struct UnwritableCase {
 
 // Places no write can succeed in, even as root.
 TEST(ProfileWrite, UnwritablePlacesFailAndLeaveEverything) {
-    TempFolder folder;
+    ScratchFolder folder;
     WriteBytes(folder / "plain", "[S]\nk=1\n");
     ASSERT_EQ(mkdir((folder / "adir").c_str(), 0755), 0);
     ASSERT_EQ(mkfifo((folder / "fifo.ini").c_str(), 0644), 0);
@@ -172,7 +172,7 @@ TEST(ProfileWrite, UnwritablePlacesFailAndLeaveEverything) {
 
 // A disk that fills up mid-write: the size limit makes write() fail.
 TEST(ProfileWrite, FailedWriteLeavesOldFileAndNoTemporary) {
-    TempFolder folder;
+    ScratchFolder folder;
     std::string path = folder / "full.ini";
     const std::string before = "[S]\nk=" + std::string(100, 'x') + "\n";
     WriteBytes(path, before);
@@ -192,7 +192,7 @@ TEST(ProfileWrite, FailedWriteLeavesOldFileAndNoTemporary) {
 }
 
 TEST(ProfileCache, SeesSameSizeRewriteInTheSameInstant) {
-    TempFolder folder;
+    ScratchFolder folder;
     std::string path = folder / "cache.ini";
     for (int round = 0; round < 20; ++round) {
         std::string value = std::to_string(round % 10);
@@ -202,7 +202,7 @@ TEST(ProfileCache, SeesSameSizeRewriteInTheSameInstant) {
 }
 
 TEST(ProfileCache, SeesReplacementAndRemoval) {
-    TempFolder folder;
+    ScratchFolder folder;
     std::string path = folder / "cache.ini";
     WriteBytes(path, "[S]\nk=1\n");
     ASSERT_EQ(Value("S", "k", path), "1");
@@ -215,7 +215,7 @@ TEST(ProfileCache, SeesReplacementAndRemoval) {
 }
 
 TEST(ProfileCache, SnapshotKeepsItsVersionAndReadsSeeWrites) {
-    TempFolder folder;
+    ScratchFolder folder;
     std::string path = folder / "pin.ini";
     ASSERT_TRUE(WritePrivateProfileString("S", "k", "old", path.c_str()));
     std::shared_ptr<const Snapshot> pinned = Open(path.c_str());

@@ -14,7 +14,7 @@
 namespace zelta::profile {
 namespace {
 
-using testing::TempFolder;
+using testing::ScratchFolder;
 using testing::WriteBytes;
 
 using namespace std::string_literals;
@@ -36,7 +36,7 @@ class ProfileReadValueTest : public ::testing::TestWithParam<ValueCase> {};
 
 TEST_P(ProfileReadValueTest, ReadsWhatTheFileHolds) {
     const ValueCase& c = GetParam();
-    TempFolder folder;
+    ScratchFolder folder;
     std::string path = folder / "read.ini";
     WriteBytes(path, c.file);
     char out[256];
@@ -84,7 +84,7 @@ struct CutCase {
 };
 
 TEST(ProfileReadValue, CutsToCapacityMinusOne) {
-    TempFolder folder;
+    ScratchFolder folder;
     std::string path = folder / "cut.ini";
     WriteBytes(path, "[S]\nk=abcdef\n");
     for (const CutCase& c : {CutCase{1, ""}, CutCase{2, "a"}, CutCase{6, "abcde"},
@@ -101,7 +101,7 @@ TEST(ProfileReadValue, CutsToCapacityMinusOne) {
 }
 
 TEST(ProfileReadValue, NullDefaultAndMissingFileGiveEmptyOrDefault) {
-    TempFolder folder;
+    ScratchFolder folder;
     std::string missing = folder / "missing.ini";
     char out[16] = "junk";
     EXPECT_EQ(GetPrivateProfileString("S", "k", nullptr, out, sizeof out, missing.c_str()), 0);
@@ -122,7 +122,7 @@ struct ListCase {
 
 // Keys "ab" and "cd": the full listing is "ab\0cd\0\0", seven bytes.
 TEST(ProfileListKeys, CutsToCapacityLikeTheListingContract) {
-    TempFolder folder;
+    ScratchFolder folder;
     std::string path = folder / "list.ini";
     WriteBytes(path, "[S]\nab=1\ncd=2\n");
     for (const ListCase& c :
@@ -154,7 +154,7 @@ class ProfileListingTest : public ::testing::TestWithParam<ListingCase> {};
 
 TEST_P(ProfileListingTest, ListsInFileOrder) {
     const ListingCase& c = GetParam();
-    TempFolder folder;
+    ScratchFolder folder;
     std::string path = folder / "list.ini";
     WriteBytes(path, c.file);
     char out[256];
@@ -196,7 +196,7 @@ class ProfileReadIntTest : public ::testing::TestWithParam<IntCase> {};
 
 TEST_P(ProfileReadIntTest, ReadsSigned16BitDecimal) {
     const IntCase& c = GetParam();
-    TempFolder folder;
+    ScratchFolder folder;
     std::string path = folder / "int.ini";
     WriteBytes(path, std::string("[S]\n") + c.line + "\n");
     EXPECT_EQ(GetPrivateProfileInt("S", "k", -7, path.c_str()), c.expected);
@@ -219,14 +219,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProfileReadInt, MissingFileGivesDefault) {
-    TempFolder folder;
+    ScratchFolder folder;
     EXPECT_EQ(GetPrivateProfileInt("ZELTA", "ShowWindow", 2, (folder / "none.ini").c_str()), 2);
     EXPECT_EQ(GetPrivateProfileInt("ZELTA", nullptr, 2, (folder / "none.ini").c_str()), 2);
     EXPECT_EQ(GetPrivateProfileInt(nullptr, "x", 2, (folder / "none.ini").c_str()), 2);
 }
 
 TEST(ProfileSnapshot, KeepsLineNumbersAndUnparsedLines) {
-    TempFolder folder;
+    ScratchFolder folder;
     std::string path = folder / "snap.ini";
     WriteBytes(path, "stray=1\n; note\n[S]\r\n\r\nk = v\r\njunk\r\n[T]\r\nj=w");
     std::shared_ptr<const Snapshot> snapshot = Open(path.c_str());
@@ -249,7 +249,7 @@ TEST(ProfileSnapshot, KeepsLineNumbersAndUnparsedLines) {
 }
 
 TEST(ProfileSnapshot, MissingFileDoesNotExist) {
-    TempFolder folder;
+    ScratchFolder folder;
     std::shared_ptr<const Snapshot> snapshot = Open((folder / "none.ini").c_str());
     EXPECT_FALSE(snapshot->exists());
     EXPECT_TRUE(snapshot->sections().empty());
@@ -300,7 +300,7 @@ TEST(ProfileHostileFile, RandomBytesReadSafely) {
 }
 
 TEST(ProfileHostileFile, HugeLinesAndNoLineBreaks) {
-    TempFolder folder;
+    ScratchFolder folder;
     std::string path = folder / "huge.ini";
     std::string huge_value(8 << 20, 'v');
     WriteBytes(path, "[S]\nk=" + huge_value + "\n" + std::string(1 << 20, '[') + "\n[S]\nj=1");

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,15 +18,40 @@
 
 namespace zelta::testing {
 
+// Sets (or, with nullptr, unsets) an environment variable for the life of
+// the object, then puts back what was there.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value == nullptr) {
+            ::unsetenv(name);
+        } else {
+            ::setenv(name, value, 1);
+        }
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            ::setenv(name_.c_str(), old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_.c_str());
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+// A fresh folder under the temporary folder ($TMPDIR, else /tmp), removed
+// with all it holds. While it lives, bare file names resolve to a
+// configuration folder inside it (XDG_CONFIG_HOME is path()/config); the
+// variable is restored afterwards. Throws when the folder cannot be made.
 class ScratchFolder {
   public:
-    ScratchFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "zelta-test-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-        // Bare file names resolve to a configuration folder inside the scratch.
-        ::setenv("XDG_CONFIG_HOME", (path_ / "config").c_str(), 1);
-    }
+    ScratchFolder() : path_(Make()), config_home_("XDG_CONFIG_HOME", (path_ / "config").c_str()) {}
     ~ScratchFolder() {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
@@ -34,7 +63,18 @@ class ScratchFolder {
     const std::filesystem::path& path() const { return path_; }
 
   private:
+    static std::filesystem::path Make() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "zelta-test-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot make a scratch folder " + pattern + ": " +
+                                     std::strerror(errno));
+        }
+        return pattern;
+    }
+
     std::filesystem::path path_;
+    ScopedEnv config_home_;
 };
 
 inline void WriteFile(const std::string& path, const std::string& text) {
