@@ -1,7 +1,6 @@
 #include "platform/profile/file_io.h"
 
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -10,7 +9,9 @@
 #include <atomic>
 #include <cerrno>
 #include <ctime>
+#include <vector>
 
+#include "platform/profile/file_ops.h"
 #include "platform/profile/paths.h"
 
 namespace zelta::profile {
@@ -46,9 +47,9 @@ class Fd {
     int fd_;
 };
 
-bool WriteAll(int fd, std::string_view bytes) {
+bool WriteAll(FileOps& ops, int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        ssize_t written = write(fd, bytes.data(), bytes.size());
+        ssize_t written = ops.Write(fd, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -58,32 +59,91 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
+constexpr std::string_view kTemporaryMark = ".tmp-";
+
+// ".NAME.tmp-": how the temporary files of the file NAME begin; the writer's
+// process id and a count follow.
+std::string TemporaryPrefix(const std::string& base) {
+    return "." + base + std::string(kTemporaryMark);
+}
+
 // A fresh file beside path, named so that no two writers pick the same.
-int CreateTemporary(const std::string& path, std::string& temp_path) {
+int CreateTemporary(FileOps& ops, const std::string& path, std::string& temp_path) {
     static std::atomic<unsigned> counter{0};
-    std::string stem = FolderOf(path) + "/." + BaseOf(path) + ".tmp-" + std::to_string(getpid());
+    std::string stem =
+        FolderOf(path) + "/" + TemporaryPrefix(BaseOf(path)) + std::to_string(getpid());
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp_path = stem + "-" + std::to_string(counter.fetch_add(1));
-        int fd = open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = ops.CreateExclusive(temp_path.c_str(), 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
 }
 
-bool FillTemporary(int fd, std::string_view bytes, const FileRead& old) {
+bool FillTemporary(FileOps& ops, int fd, std::string_view bytes, const FileRead& old) {
     if (old.status == ReadStatus::kRead) {
-        if (fchmod(fd, old.mode & 07777) != 0) return false;
+        if (ops.Fchmod(fd, old.mode & 07777) != 0) return false;
         struct stat info {};
         // Keeping the owner needs privileges a user may lack; the mode is
         // what matters for access, so a refused chown is no failure.
-        if (fstat(fd, &info) == 0 && (info.st_uid != old.owner || info.st_gid != old.group)) {
-            [[maybe_unused]] int refused = fchown(fd, old.owner, old.group);
+        if (ops.Fstat(fd, &info) == 0 && (info.st_uid != old.owner || info.st_gid != old.group)) {
+            [[maybe_unused]] int refused = ops.Fchown(fd, old.owner, old.group);
         }
     }
-    return WriteAll(fd, bytes) && fsync(fd) == 0;
+    // The data must be on disk before the rename can make it the file.
+    return WriteAll(ops, fd, bytes) && ops.Fsync(fd) == 0;
 }
 
+// The process id in a name "PREFIX<pid>-<count>", or 0 when the name is not
+// one of a temporary file of that prefix.
+pid_t TemporaryWriter(std::string_view name, std::string_view prefix) {
+    if (!name.starts_with(prefix)) return 0;
+    std::string_view rest = name.substr(prefix.size());
+    std::size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 9 || dash + 1 == rest.size()) {
+        return 0;
+    }
+    auto digits = [](std::string_view text) {
+        return text.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (!digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1))) return 0;
+    pid_t pid = 0;
+    for (char c : rest.substr(0, dash)) pid = pid * 10 + (c - '0');
+    return pid;
+}
+
+// How old a temporary file on a file system of another machine must be
+// before it counts as abandoned: its writer may run there, where our process
+// ids mean nothing, with a lock that may not reach us.
+constexpr std::int64_t kForeignAge = 3600LL * 1000000000;
+
 }  // namespace
+
+void RemoveStrayTemporaries(const std::string& path, int folder_fd) {
+    FileOps& ops = CurrentFileOps();
+    std::string prefix = TemporaryPrefix(BaseOf(path));
+    std::vector<std::string> names;
+    if (!ops.ListFolder(folder_fd, names)) return;
+    bool local = ops.IsLocalFileSystem(folder_fd);
+    pid_t self = getpid();
+    for (const std::string& name : names) {
+        pid_t writer = TemporaryWriter(name, prefix);
+        if (writer <= 0) continue;
+        struct stat info {};
+        if (ops.StatAt(folder_fd, name.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_nlink != 1 || info.st_uid != geteuid()) {
+            continue;
+        }
+        // Our own writers hold the folder's lock while their temporary
+        // exists, as we hold it now; another live process keeps its file,
+        // even when it only reuses the id of the one that left it.
+        if (writer != self && ops.ProcessExists(writer)) continue;
+        if (!local && Nanoseconds(info.st_mtim) + kForeignAge > ops.Now()) continue;
+        ops.UnlinkAt(folder_fd, name.c_str());
+    }
+}
+
+namespace {}  // namespace
 
 std::optional<FileId> StatFile(const std::string& path) {
     struct stat info {};
@@ -153,18 +213,20 @@ FolderLock::~FolderLock() {
 
 bool ReplaceFile(const std::string& path, std::string_view bytes, const FileRead& old,
                  int folder_fd) {
+    FileOps& ops = CurrentFileOps();
     std::string temp_path;
-    Fd fd(CreateTemporary(path, temp_path));
-    if (fd.get() < 0) return false;
-    bool written = FillTemporary(fd.get(), bytes, old);
-    written = fd.Close() && written;
-    if (!written || rename(temp_path.c_str(), path.c_str()) != 0) {
-        unlink(temp_path.c_str());
+    int fd = CreateTemporary(ops, path, temp_path);
+    if (fd < 0) return false;
+    bool written = FillTemporary(ops, fd, bytes, old);
+    // A failed close can mean lost data.
+    written = ops.Close(fd) == 0 && written;
+    if (!written || ops.Rename(temp_path.c_str(), path.c_str()) != 0) {
+        ops.Unlink(temp_path.c_str());
         return false;
     }
     // The rename is done and visible; a folder that cannot be flushed (some
     // file systems refuse it) leaves only its durability in doubt.
-    fsync(folder_fd);
+    ops.Fsync(folder_fd);
     return true;
 }
 
@@ -176,17 +238,7 @@ std::int64_t TimeMargin(const std::string& path, const FileId& id) {
     if (id.changed_ns % 1'000'000'000 == 0) return kCoarse;  // likely whole seconds
     struct statfs info {};
     if (statfs(path.c_str(), &info) != 0) return kCoarse;
-    switch (info.f_type) {
-        case EXT4_SUPER_MAGIC:
-        case XFS_SUPER_MAGIC:
-        case BTRFS_SUPER_MAGIC:
-        case TMPFS_MAGIC:
-        case F2FS_SUPER_MAGIC:
-        case OVERLAYFS_SUPER_MAGIC:
-            return kFine;
-        default:
-            return kCoarse;
-    }
+    return IsLocalFileSystemType(info.f_type) ? kFine : kCoarse;
 }
 
 std::int64_t NowNs() {

@@ -71,6 +71,15 @@ class FolderLock {
 bool ReplaceFile(const std::string& path, std::string_view bytes, const FileRead& old,
                  int folder_fd);
 
+// Removes the temporary files that writers of path left in its folder when
+// they died before renaming them (".NAME.tmp-PID-N", NAME the name of path).
+// Under the folder's lock no writer is between creating its temporary and
+// renaming it, yet only these go: regular files of our user with one link,
+// whose process id is ours or no longer in use; where the folder is on a
+// file system of another machine, only those unchanged for an hour besides.
+// REQUIRES: folder_fd is the folder of path, locked by a FolderLock.
+void RemoveStrayTemporaries(const std::string& path, int folder_fd);
+
 // How long after a change of the file at path its times may still fail to
 // tell that change from a later one: the tick of the clock that stamps them
 // on local file systems with sub-second times, two seconds elsewhere (whole

@@ -54,6 +54,7 @@ bool WriteEdit(const char* file, const ProfileEdit& edit) {
         // Another writer may have created the file, in another letter case,
         // or put a link in its place while this one waited for the lock.
         if (ResolvePath(file) != path || FollowLinks(path) != target) continue;
+        RemoveStrayTemporaries(target, lock.fd());
         return EditLocked(path, target, edit, lock.fd());
     }
     return false;

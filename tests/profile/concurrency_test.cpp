@@ -82,6 +82,9 @@ TEST(ProfileCrash, KilledWriterLeavesOldOrNewFileNeverATornOne) {
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself";
         ExpectWholeFile(path, round);
     }
+    // What the killed writers left beside the file goes with the next write.
+    ASSERT_TRUE(WritePrivateProfileString("S", "k0", CrashValue(1).c_str(), path.c_str()));
+    EXPECT_EQ(testing::ListFolder(folder.path()), "crash.ini");
 }
 
 constexpr int kWriters = 4;
