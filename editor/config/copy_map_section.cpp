@@ -57,25 +57,34 @@ bool SameFile(const char* a, const char* b) {
     return canonical_a == canonical_b;
 }
 
-std::uint16_t CopyMapSection(const char* source_file, const char* source_section,
-                             const char* target_file, const char* target_section) {
+MapCopy CopyMapSectionChecked(const char* source_file, const char* source_section,
+                              const char* target_file, const char* target_section) {
     std::vector<std::string> names =
         ReadKeyNames(source_file, source_section, kSectionKeysCapacity);
-    if (names.empty()) return 0;
+    if (names.empty()) return {};
     KeyLines lines = ReadValidLines(source_file, source_section, names);
     auto count = static_cast<std::uint16_t>(lines.size());
     // Erasing the target first would erase the source too.
     if (EqualNames(source_section, target_section) && SameFile(source_file, target_file)) {
         ListInMaps(target_file, target_section);
-        return count;
+        return {count, count};
     }
-    profile::WritePrivateProfileString(target_section, nullptr, nullptr, target_file);
-    ListInMaps(target_file, target_section);
+    // One rewrite: a copy that stops part-way cannot leave half a map.
+    profile::ProfileBatch batch;
+    batch.Add(target_section, nullptr, nullptr);
+    bool listed = batch.Add(kSectionMaps, target_section, "");
+    std::uint16_t accepted = 0;
     for (const auto& [name, value] : lines) {
-        profile::WritePrivateProfileString(target_section, name.c_str(), value.c_str(),
-                                           target_file);
+        if (batch.Add(target_section, name.c_str(), value.c_str())) ++accepted;
     }
-    return count;
+    bool written = profile::WritePrivateProfileBatch(batch, target_file);
+    if (!listed || !written) NoticeWriteFailure(target_file);
+    return {count, written ? accepted : std::uint16_t{0}};
+}
+
+std::uint16_t CopyMapSection(const char* source_file, const char* source_section,
+                             const char* target_file, const char* target_section) {
+    return CopyMapSectionChecked(source_file, source_section, target_file, target_section).valid;
 }
 
 }  // namespace zelta::config

@@ -23,6 +23,21 @@ namespace zelta::config {
 std::uint16_t CopyMapSection(const char* source_file, const char* source_section,
                              const char* target_file, const char* target_section);
 
+// What a copy did: the count CopyMapSection returns, and how many of those
+// key lines are in the target file afterwards.
+struct MapCopy {
+    std::uint16_t valid = 0;
+    std::uint16_t written = 0;
+};
+
+// CopyMapSection, telling also whether the key lines reached the target.
+// The target's changes (the section replaced, the MAPS entry, every key
+// line) are made in one atomic rewrite of the file: all of them, or, when it
+// cannot be written, none (written == 0, told through NoticeWriteFailure as
+// a failed MAPS entry is).
+MapCopy CopyMapSectionChecked(const char* source_file, const char* source_section,
+                              const char* target_file, const char* target_section);
+
 // Whether two file names reach the same file.
 bool SameFile(const char* a, const char* b);
 

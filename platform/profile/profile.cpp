@@ -3,6 +3,7 @@
 #include "platform/profile/profile.h"
 
 #include <string_view>
+#include <vector>
 
 #include "platform/profile/cache.h"
 #include "platform/profile/edit.h"
@@ -26,14 +27,24 @@ bool EnsureFolder(const char* file, const std::string& target) {
     return MakeFolders(FolderOf(target), 0777);
 }
 
-// Applies the edit to the file at target; the caller holds the folder lock.
-bool EditLocked(const std::string& path, const std::string& target, const ProfileEdit& edit,
-                int folder_fd) {
+// Applies the edits in order to the file at target; the caller holds the
+// folder lock.
+bool EditLocked(const std::string& path, const std::string& target,
+                const std::vector<ProfileEdit>& edits, int folder_fd) {
     std::int64_t start = NowNs();
     FileRead current = ReadFile(target);
     if (current.status == ReadStatus::kFailed) return false;
-    std::string updated = ApplyEdit(current.bytes, edit);
-    if (updated == current.bytes) return true;  // also a deletion from a missing file
+    // Written as soon as one edit changes something, as the same edits one
+    // by one would write (and so make) the file, even when a later one puts
+    // back what was there.
+    std::string updated = current.bytes;
+    bool changed = false;
+    for (const ProfileEdit& edit : edits) {
+        std::string next = ApplyEdit(updated, edit);
+        changed = changed || next != updated;
+        updated = std::move(next);
+    }
+    if (!changed) return true;  // also a deletion from a missing file
     if (!ReplaceFile(target, updated, current, folder_fd)) return false;
     std::optional<FileId> id = StatFile(path);
     if (id) {
@@ -44,7 +55,7 @@ bool EditLocked(const std::string& path, const std::string& target, const Profil
     return true;
 }
 
-bool WriteEdit(const char* file, const ProfileEdit& edit) {
+bool WriteEdits(const char* file, const std::vector<ProfileEdit>& edits) {
     for (int attempt = 0; attempt < kResolveAttempts; ++attempt) {
         std::string path = ResolvePath(file);
         std::string target = FollowLinks(path);
@@ -55,9 +66,26 @@ bool WriteEdit(const char* file, const ProfileEdit& edit) {
         // or put a link in its place while this one waited for the lock.
         if (ResolvePath(file) != path || FollowLinks(path) != target) continue;
         RemoveStrayTemporaries(target, lock.fd());
-        return EditLocked(path, target, edit, lock.fd());
+        return EditLocked(path, target, edits, lock.fd());
     }
     return false;
+}
+
+// The edit WritePrivateProfileString makes of its arguments.
+ProfileEdit EditOf(const char* section, const char* key, const char* value) {
+    ProfileEdit edit;
+    edit.section = section;
+    if (key == nullptr) {
+        edit.kind = EditKind::kDeleteSection;
+    } else if (value == nullptr) {
+        edit.kind = EditKind::kDeleteKey;
+        edit.key = key;
+    } else {
+        edit.kind = EditKind::kSetValue;
+        edit.key = key;
+        edit.value = value;
+    }
+    return edit;
 }
 
 }  // namespace
@@ -93,19 +121,47 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
                                const char* file) {
     try {
         if (section == nullptr || file == nullptr || file[0] == '\0') return false;
-        ProfileEdit edit;
-        edit.section = section;
-        if (key == nullptr) {
-            edit.kind = EditKind::kDeleteSection;
-        } else if (value == nullptr) {
-            edit.kind = EditKind::kDeleteKey;
-            edit.key = key;
-        } else {
-            edit.kind = EditKind::kSetValue;
-            edit.key = key;
-            edit.value = value;
+        ProfileEdit edit = EditOf(section, key, value);
+        return IsWritable(edit) && WriteEdits(file, {edit});
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ProfileBatch::Add(const char* section, const char* key, const char* value) {
+    if (section == nullptr || !IsWritable(EditOf(section, key, value))) return false;
+    Kind kind = key == nullptr     ? Kind::kDeleteSection
+                : value == nullptr ? Kind::kDeleteKey
+                                   : Kind::kSetValue;
+    writes_.push_back({kind, section, key == nullptr ? "" : key, value == nullptr ? "" : value});
+    return true;
+}
+
+bool WritePrivateProfileBatch(const ProfileBatch& batch, const char* file) {
+    try {
+        if (file == nullptr || file[0] == '\0') return false;
+        if (batch.empty()) return true;
+        std::vector<ProfileEdit> edits;
+        edits.reserve(batch.writes_.size());
+        for (const ProfileBatch::Write& write : batch.writes_) {
+            ProfileEdit edit;
+            switch (write.kind) {
+                case ProfileBatch::Kind::kSetValue:
+                    edit.kind = EditKind::kSetValue;
+                    break;
+                case ProfileBatch::Kind::kDeleteKey:
+                    edit.kind = EditKind::kDeleteKey;
+                    break;
+                case ProfileBatch::Kind::kDeleteSection:
+                    edit.kind = EditKind::kDeleteSection;
+                    break;
+            }
+            edit.section = write.section;
+            edit.key = write.key;
+            edit.value = write.value;
+            edits.push_back(edit);
         }
-        return IsWritable(edit) && WriteEdit(file, edit);
+        return WriteEdits(file, edits);
     } catch (...) {
         return false;
     }

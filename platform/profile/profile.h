@@ -79,6 +79,36 @@ int GetPrivateProfileInt(const char* section, const char* key, int default_value
 bool WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* file);
 
+// Several writes to one file, to be made as one by WritePrivateProfileBatch.
+class ProfileBatch {
+  public:
+    // Adds WritePrivateProfileString(section, key, value, file) to the
+    // batch, with the same meaning of nullptr; the texts are copied. Returns
+    // false, adding nothing, for a write that WritePrivateProfileString
+    // refuses whatever the file holds.
+    bool Add(const char* section, const char* key, const char* value);
+    std::size_t size() const { return writes_.size(); }
+    bool empty() const { return writes_.empty(); }
+
+  private:
+    friend bool WritePrivateProfileBatch(const ProfileBatch& batch, const char* file);
+    enum class Kind { kSetValue, kDeleteKey, kDeleteSection };
+    struct Write {
+        Kind kind;
+        std::string section;
+        std::string key;
+        std::string value;
+    };
+    std::vector<Write> writes_;
+};
+
+// Makes the batch's writes to file, in order, under one lock and in one
+// atomic rewrite: the file ends as the same calls of WritePrivateProfileString
+// one after another would leave it when no other writer comes between them,
+// or as it was when it cannot be written (false). An empty batch changes
+// nothing and succeeds.
+bool WritePrivateProfileBatch(const ProfileBatch& batch, const char* file);
+
 // The path a file name stands for (see above). Never empty for a non-empty name.
 std::string ResolvePath(const char* file);
 

@@ -1,11 +1,17 @@
 #include "editor/config/copy_map_section.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
+
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editor/config/write_failure.h"
+#include "platform/profile/profile.h"
 #include "tests/support/scratch_folder.h"
 
 namespace zelta::config {
@@ -110,6 +116,63 @@ TEST_F(CopyMapSectionTest, FailedMapsWriteIsToldOnce) {
     WriteFile(folder_ / "plain-file", "");
     std::string unreachable = folder_ / "plain-file/export.key";
     EXPECT_EQ(CopyMapSection(source_.c_str(), "Work", unreachable.c_str(), "Work"), 2);
+    EXPECT_EQ(failures_, 1);
+}
+
+// The writes the copy stands for, made one by one.
+void CopyKeyByKey(const std::string& target, const char* section,
+                  const std::vector<std::pair<const char*, const char*>>& lines) {
+    profile::WritePrivateProfileString(section, nullptr, nullptr, target.c_str());
+    profile::WritePrivateProfileString("MAPS", section, "", target.c_str());
+    for (const auto& [key, value] : lines) {
+        profile::WritePrivateProfileString(section, key, value, target.c_str());
+    }
+}
+
+TEST_F(CopyMapSectionTest, LeavesTheBytesOfTheKeyByKeyWrites) {
+    const char* kNoFile = nullptr;
+    for (const char* before :
+         {kNoFile, "", "[MAPS]\nOld=\n", "[MAPS]\r\nOld=\r\n[Mine]\r\n30_N=x\r\n",
+          "\xEF\xBB\xBF; mine\n[Mine]\n31_S=old\n; about\n\n[MAPS]\nMine=\n[mine]\n30_N=y",
+          "[ZELTA]\nSelected= 1"}) {
+        std::string reference = folder_ / "reference.key";
+        for (const std::string& path : {target_, reference}) {
+            std::remove(path.c_str());
+            if (before != kNoFile) WriteFile(path, before);
+        }
+        ASSERT_EQ(CopyMapSection(source_.c_str(), "Work", target_.c_str(), "Mine"), 2);
+        CopyKeyByKey(reference, "Mine", {{"30_N", "hello\\sworld"}, {"31_S", "bye"}});
+        EXPECT_EQ(ReadFile(target_), ReadFile(reference))
+            << ::testing::PrintToString(std::string(before == kNoFile ? "<no file>" : before));
+    }
+    EXPECT_EQ(failures_, 0);
+}
+
+// A disk that fills up during the copy: the target keeps its old map whole
+// instead of an emptied section, and the copy says nothing was written.
+TEST_F(CopyMapSectionTest, CopyThatCannotBeWrittenLeavesTheOldMapWhole) {
+    const std::string before = "[MAPS]\nMine=\n\n[Mine]\n30_N=old\n40_N=older\n";
+    WriteFile(target_, before);
+    // Room for the emptied map, not for the copied one: the size limit makes
+    // write() fail.
+    rlimit old_limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old_limit;
+    small.rlim_cur = 30;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    MapCopy copy = CopyMapSectionChecked(source_.c_str(), "Work", target_.c_str(), "Mine");
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(copy.valid, 2);
+    EXPECT_EQ(copy.written, 0);
+    EXPECT_EQ(ReadFile(target_), before);
+    EXPECT_EQ(failures_, 1);
+
+    MapCopy retried = CopyMapSectionChecked(source_.c_str(), "Work", target_.c_str(), "Mine");
+    EXPECT_EQ(retried.valid, 2);
+    EXPECT_EQ(retried.written, 2);
+    EXPECT_EQ(Keys(target_, "Mine"), (Names{"30_N", "31_S"}));
     EXPECT_EQ(failures_, 1);
 }
 

@@ -28,10 +28,11 @@ struct Result {
     std::string output;
 };
 
-Result RunCli(const std::string& arguments) {
+// Runs zelta-cli through the shell, after the shell commands in prefix.
+Result RunCli(const std::string& arguments, const std::string& prefix = "") {
     const char* binary_dir = std::getenv("ZELTA_BINARY_DIR");
     std::string command =
-        std::string(binary_dir != nullptr ? binary_dir : ZELTA_BINARY_DIR_DEFAULT) +
+        prefix + std::string(binary_dir != nullptr ? binary_dir : ZELTA_BINARY_DIR_DEFAULT) +
         "/tools/cli/zelta-cli " + arguments + " 2>&1";
     Result result{-1, {}};
     std::FILE* pipe = ::popen(command.c_str(), "r");
@@ -112,6 +113,24 @@ TEST_F(ExchangeCommandTest, ExportIntoAnUnwritablePlaceFails) {
     Result result = RunCli("export " + Ini() + "Work " + folder_ / "plain/x.key");
     EXPECT_EQ(result.code, 2) << result.output;
     EXPECT_NE(result.output.find("could not write"), std::string::npos) << result.output;
+}
+
+// A disk that fills up during the copy: the map entry would still fit, its
+// key lines would not. The command must not claim to have copied them.
+TEST_F(ExchangeCommandTest, CopyWhoseKeyLinesCannotBeWrittenFails) {
+    std::string config = "[MAPS]\nBig=\n[Big]\n";
+    for (int scan = 2; scan < 90; ++scan) {
+        config += std::to_string(scan) + "_N=a\\sfairly\\slong\\sreplacement\\stext\n";
+    }
+    WriteFile(config_, config);
+    // A size limit of 1,024 bytes; the signal it raises is ignored, so that
+    // the write fails instead of the process.
+    Result result = RunCli("export " + Ini() + "Big " + fresh_, "trap '' XFSZ; ulimit -f 2; ");
+    EXPECT_EQ(result.code, 2) << result.output;
+    EXPECT_NE(result.output.find("88 of 88 key lines not written to " + fresh_), std::string::npos)
+        << result.output;
+    EXPECT_EQ(result.output.find("copied"), std::string::npos) << result.output;
+    EXPECT_TRUE(Keys(fresh_, "Big").empty());
 }
 
 TEST_F(ExchangeCommandTest, UpgradeConvertsOnce) {

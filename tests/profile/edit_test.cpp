@@ -2,16 +2,20 @@
 // what reads see afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <ostream>
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/profile/edit.h"
 #include "platform/profile/line_scan.h"
 #include "platform/profile/profile.h"
 #include "platform/profile/snapshot_builder.h"
+#include "tests/profile/recording_ops.h"
 #include "tests/profile/test_support.h"
 
 namespace zelta::profile {
@@ -308,6 +312,139 @@ TEST(ProfileEditProperty, ChangesOnlyWhatItNames) {
         ASSERT_EQ(ApplyEdit(after, edit), after);
         ASSERT_EQ(after.starts_with(kByteOrderMark), before.starts_with(kByteOrderMark));
     }
+}
+
+struct Write {
+    const char* section;
+    const char* key;
+    const char* value;
+};
+
+// The same writes one by one into one file and as one batch into another;
+// the two must hold the same bytes, or both be missing.
+void ExpectBatchAsOneByOne(const std::string& before, const std::vector<Write>& writes,
+                           const ScratchFolder& folder, const std::string& trace) {
+    std::string single = folder / "single.ini";
+    std::string batched = folder / "batched.ini";
+    for (const std::string& path : {single, batched}) {
+        std::remove(path.c_str());
+        if (before != kNoFile) WriteBytes(path, before);
+    }
+    ProfileBatch batch;
+    for (const Write& write : writes) {
+        bool accepted = batch.Add(write.section, write.key, write.value);
+        EXPECT_EQ(accepted,
+                  WritePrivateProfileString(write.section, write.key, write.value, single.c_str()))
+            << trace;
+    }
+    ASSERT_TRUE(WritePrivateProfileBatch(batch, batched.c_str())) << trace;
+    ASSERT_EQ(Exists(batched), Exists(single)) << trace;
+    if (Exists(single)) ASSERT_EQ(ReadBytes(batched), ReadBytes(single)) << trace;
+}
+
+// The flushes cost time and prove nothing here.
+class NoFlushOps : public testing::RecordingOps {
+  public:
+    int Fsync(int) override { return 0; }
+};
+
+TEST(ProfileBatch, LeavesTheBytesOfTheSameWritesOneByOne) {
+    ScratchFolder folder;
+    NoFlushOps ops;
+    testing::UsingOps using_ops(&ops);
+    // A map copied into a file: the target section goes, the map is listed,
+    // its keys arrive; and the layout built write by write.
+    ExpectBatchAsOneByOne("[MAPS]\nOld=\n\n[Greek]\n30_N=x\n; kept\n\n[ZELTA]\nSelected= 1\n",
+                          {{"Greek", nullptr, nullptr},
+                           {"MAPS", "Greek", ""},
+                           {"Greek", "30_N", "alpha"},
+                           {"Greek", "31_S", "beta\\s"},
+                           {"Greek", "30_n", " again "}},
+                          folder, "copy");
+    ExpectBatchAsOneByOne(kNoFile,
+                          {{"MAPS", "Work", ""},
+                           {"Work", "30_", "abc\\sdef"},
+                           {"MAPS", "Home", ""},
+                           {"Selectors", "59_C", "Home"},
+                           {"Work", "31_S", "x"},
+                           {"ZELTA", "Selected", " 2"},
+                           {"MAPS", "work", nullptr},
+                           {"WORK", nullptr, nullptr}},
+                          folder, "layout");
+    ExpectBatchAsOneByOne(kNoFile, {{"S", "k", nullptr}, {"S", nullptr, nullptr}}, folder,
+                          "deletions from no file");
+    ExpectBatchAsOneByOne(kNoFile, {{"S", "k", "v"}, {"S", nullptr, nullptr}}, folder,
+                          "made and taken back");
+
+    // Random writes, refused ones among them, on random files.
+    static const char* const kNames[] = {"a", "B", "s", "T", " maps ", "\xE9", "new", "a=b", ""};
+    static const char* const kValues[] = {"", "1", " v w ", "\xE9\x80", "a=b", "x;y", "v\nw"};
+    std::mt19937 random(20261224);
+    for (int round = 0; round < 400; ++round) {
+        std::string before = random() % 8 == 0 ? std::string(kNoFile) : RandomFile(random);
+        std::vector<Write> writes(1 + random() % 8);
+        for (Write& write : writes) {
+            write.section = kNames[random() % std::size(kNames)];
+            write.key = random() % 6 == 0 ? nullptr : kNames[random() % std::size(kNames)];
+            write.value = random() % 5 == 0 ? nullptr : kValues[random() % std::size(kValues)];
+        }
+        ExpectBatchAsOneByOne(
+            before, writes, folder,
+            "round " + std::to_string(round) + ", file [" + ::testing::PrintToString(before) + "]");
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST(ProfileBatch, OneRewriteForTheWholeBatch) {
+    ScratchFolder folder;
+    std::string path = folder / "batch.ini";
+    WriteBytes(path, "[MAPS]\n[Map]\nold=1\n");
+    ProfileBatch batch;
+    ASSERT_TRUE(batch.Add("Map", nullptr, nullptr));
+    ASSERT_TRUE(batch.Add("MAPS", "Map", ""));
+    std::string expected = "[MAPS]\nMap=\n\n[Map]\n";
+    for (int key = 0; key < 100; ++key) {
+        std::string name = std::to_string(key + 2) + "_N";
+        ASSERT_TRUE(batch.Add("Map", name.c_str(), "text"));
+        expected += name + "=text\n";
+    }
+    EXPECT_EQ(batch.size(), 102u);
+    testing::RecordingOps ops;
+    {
+        testing::UsingOps using_ops(&ops);
+        ASSERT_TRUE(WritePrivateProfileBatch(batch, path.c_str()));
+    }
+    EXPECT_EQ(std::count(ops.calls.begin(), ops.calls.end(), "rename"), 1);
+    EXPECT_EQ(std::count(ops.calls.begin(), ops.calls.end(), "fsync temporary"), 1);
+    EXPECT_EQ(ReadBytes(path), expected);
+}
+
+TEST(ProfileBatch, RefusedWritesStayOutAndAFailedRewriteChangesNothing) {
+    ScratchFolder folder;
+    std::string path = folder / "batch.ini";
+    const std::string before = "[S]\nk=1\n";
+    WriteBytes(path, before);
+    ProfileBatch batch;
+    EXPECT_TRUE(batch.empty());
+    EXPECT_TRUE(WritePrivateProfileBatch(batch, path.c_str())) << "nothing to do";
+    EXPECT_FALSE(WritePrivateProfileBatch(batch, "")) << "no file";
+    EXPECT_FALSE(batch.Add(nullptr, "k", "v"));
+    EXPECT_FALSE(batch.Add("S", "a=b", "v"));
+    EXPECT_FALSE(batch.Add("S", "k", "v\n[T]"));
+    EXPECT_TRUE(batch.empty());
+    ASSERT_TRUE(batch.Add("S", "k", "2"));
+    ASSERT_TRUE(batch.Add("T", "j", "3"));
+    EXPECT_FALSE(WritePrivateProfileBatch(batch, nullptr));
+    testing::RecordingOps ops;
+    ops.failing = "rename";
+    {
+        testing::UsingOps using_ops(&ops);
+        EXPECT_FALSE(WritePrivateProfileBatch(batch, path.c_str()));
+    }
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(testing::ListFolder(folder.path()), "batch.ini");
+    ASSERT_TRUE(WritePrivateProfileBatch(batch, path.c_str()));
+    EXPECT_EQ(ReadBytes(path), "[S]\nk=2\n\n[T]\nj=3\n");
 }
 
 }  // namespace

@@ -112,9 +112,14 @@ std::string ListedMaps(const std::string& file) {
     return list.empty() ? "none" : list;
 }
 
-int ReportCopy(const char* command, unsigned count, const std::string& name,
+int ReportCopy(const char* command, const zelta::config::MapCopy& copy, const std::string& name,
                const std::string& target, const WriteWatch& watch) {
-    if (watch.failed()) return kBadUsage;
+    unsigned count = copy.valid;
+    if (copy.written < copy.valid) {
+        std::fprintf(stderr, "zelta-cli %s: %u of %u key line%s not written to %s\n", command,
+                     count - copy.written, count, count == 1 ? "" : "s", ShownPath(target).c_str());
+    }
+    if (watch.failed() || copy.written < copy.valid) return kBadUsage;
     if (count == 0) {
         return Refuse(command, "no valid key lines: \"" + name + "\" is an empty map in " +
                                    ShownPath(target));
@@ -158,9 +163,9 @@ int CopyMap(const CopyRequest& request) {
         return Refuse(command, "map \"" + request.map + "\" has no keys: nothing copied");
     }
     WriteWatch watch;
-    unsigned count = CopyMapSection(request.source_file.c_str(), request.map.c_str(),
-                                    request.target_file.c_str(), request.name.c_str());
-    return ReportCopy(command, count, request.name, request.target_file, watch);
+    MapCopy copy = CopyMapSectionChecked(request.source_file.c_str(), request.map.c_str(),
+                                         request.target_file.c_str(), request.name.c_str());
+    return ReportCopy(command, copy, request.name, request.target_file, watch);
 }
 
 // The arguments of export and import: two words and an optional name.
