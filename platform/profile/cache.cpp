@@ -27,6 +27,7 @@ class Cache {
     void Remember(const std::string& path, const FileId& id, std::string bytes,
                   std::int64_t read_start);
     void Forget(const std::string& path);
+    std::shared_ptr<const std::string> TakeBytes(const std::string& path, const FileId& id);
 
   private:
     void Store(const std::string& path, CachedFile file);
@@ -77,7 +78,7 @@ std::shared_ptr<const Snapshot> Cache::Current(const std::string& path) {
             fresh.bytes = std::make_shared<const std::string>(std::move(read.bytes));
         }
     }
-    if (!fresh.snapshot) fresh.snapshot = SnapshotBuilder::Build(*fresh.bytes, true);
+    if (!fresh.snapshot) fresh.snapshot = SnapshotBuilder::Build(fresh.bytes, true);
     std::shared_ptr<const Snapshot> result = fresh.snapshot;
     Store(path, std::move(fresh));
     return result;
@@ -92,6 +93,14 @@ void Cache::Remember(const std::string& path, const FileId& id, std::string byte
     file.settled = Settled(path, id, read_start);
     file.bytes = std::make_shared<const std::string>(std::move(bytes));
     Store(path, std::move(file));
+}
+
+std::shared_ptr<const std::string> Cache::TakeBytes(const std::string& path, const FileId& id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = files_.find(path);
+    if (it == files_.end() || !(it->second.id == id) || !it->second.settled) return nullptr;
+    it->second.snapshot.reset();
+    return it->second.bytes;
 }
 
 void Cache::Forget(const std::string& path) {
@@ -125,6 +134,10 @@ std::shared_ptr<const Snapshot> CurrentSnapshot(const std::string& path) {
 void RememberSnapshot(const std::string& path, const FileId& id, std::string bytes,
                       std::int64_t read_start) {
     TheCache().Remember(path, id, std::move(bytes), read_start);
+}
+
+std::shared_ptr<const std::string> TakeCurrentBytes(const std::string& path, const FileId& id) {
+    return TheCache().TakeBytes(path, id);
 }
 
 void ForgetSnapshot(const std::string& path) {

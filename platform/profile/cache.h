@@ -29,6 +29,12 @@ std::shared_ptr<const Snapshot> CurrentSnapshot(const std::string& path);
 void RememberSnapshot(const std::string& path, const FileId& id, std::string bytes,
                       std::int64_t read_start);
 
+// The bytes cached for path when they are certainly those of the file with
+// that id (the copy has that id and is settled), else null. The cached parse
+// is let go of, so that a writer editing the bytes holds the file only once
+// besides its result; the next reader parses again.
+std::shared_ptr<const std::string> TakeCurrentBytes(const std::string& path, const FileId& id);
+
 // Drops what is cached for path.
 void ForgetSnapshot(const std::string& path);
 

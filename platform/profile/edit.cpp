@@ -12,21 +12,87 @@ bool HasLineBreak(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
-// The lines of one section: its header and everything up to the next header.
-struct Span {
-    std::size_t header;
+// The bytes [begin, end) of the file give way to text.
+struct Change {
+    std::size_t begin;
     std::size_t end;
+    std::string text;
 };
 
-std::vector<Span> SectionsNamed(const std::vector<ScannedLine>& lines, std::string_view name) {
-    std::vector<Span> spans;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].kind != LineKind::kSection) continue;
-        if (!spans.empty() && spans.back().end == lines.size()) spans.back().end = i;
-        if (SameName(lines[i].name, name)) spans.push_back({i, lines.size()});
+// The changes an edit makes, in file order, none overlapping; a file is
+// walked line by line and never held as a list of lines.
+class Changes {
+  public:
+    explicit Changes(std::string_view bytes) : bytes_(bytes) {}
+
+    std::size_t OffsetOf(const ScannedLine& line) const {
+        return static_cast<std::size_t>(line.raw.data() - bytes_.data());
     }
-    return spans;
-}
+    void Drop(const ScannedLine& line) {
+        std::size_t begin = OffsetOf(line);
+        // Neighbouring lines go as one change: deleting a section of a
+        // million lines costs one.
+        if (!list_.empty() && list_.back().end == begin && list_.back().text.empty()) {
+            list_.back().end = begin + line.raw.size();
+            return;
+        }
+        list_.push_back({begin, begin + line.raw.size(), {}});
+    }
+    void Replace(const ScannedLine& line, std::string text) {
+        std::size_t begin = OffsetOf(line);
+        list_.push_back({begin, begin + line.raw.size(), std::move(text)});
+    }
+    void Insert(std::size_t at, std::string text) { list_.push_back({at, at, std::move(text)}); }
+
+    // The bytes with every change made.
+    std::string Apply() const {
+        std::size_t size = bytes_.size();
+        for (const Change& change : list_) size += change.text.size() - (change.end - change.begin);
+        std::string out;
+        out.reserve(size);
+        std::size_t at = 0;
+        for (const Change& change : list_) {
+            out.append(bytes_.substr(at, change.begin - at));
+            out.append(change.text);
+            at = change.end;
+        }
+        out.append(bytes_.substr(at));
+        return out;
+    }
+
+  private:
+    std::string_view bytes_;
+    std::vector<Change> list_;
+};
+
+// Walks the lines after the byte order mark, telling for each whether it
+// belongs to a section of the name (the headers of those sections
+// included) and whether to the first of them.
+class SectionWalk {
+  public:
+    SectionWalk(std::string_view bytes, std::string_view section)
+        : cursor_(bytes, bytes.size() - SkipByteOrderMark(bytes).size()), section_(section) {}
+
+    bool Next(ScannedLine& line) {
+        if (!cursor_.Next(line)) return false;
+        if (line.kind == LineKind::kSection) {
+            in_section_ = SameName(line.name, section_);
+            in_first_ = in_section_ && spans_ == 0;
+            if (in_section_) ++spans_;
+        }
+        return true;
+    }
+    bool in_section() const { return in_section_; }
+    bool in_first() const { return in_first_; }
+    bool found_section() const { return spans_ > 0; }
+
+  private:
+    LineCursor cursor_;
+    std::string_view section_;
+    bool in_section_ = false;
+    bool in_first_ = false;
+    int spans_ = 0;
+};
 
 // What a line needs before another can follow it: a last line may end
 // without a line feed, or in a carriage return alone, which the feed
@@ -57,83 +123,76 @@ std::string WithValue(const ScannedLine& line, std::string_view value) {
     return text;
 }
 
-std::string Joined(const std::vector<ScannedLine>& lines, const std::vector<bool>& dropped) {
+std::string NewSection(const ScannedLine* last, std::string_view section, std::string_view key,
+                       std::string_view value, std::string_view eol) {
     std::string out;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (!dropped[i]) out.append(lines[i].raw);
-    }
-    return out;
-}
-
-std::string AppendSection(std::string_view body, const std::vector<ScannedLine>& lines,
-                          std::string_view section, std::string_view key, std::string_view value,
-                          std::string_view eol) {
-    std::string out(body);
-    if (!lines.empty()) {
-        out.append(Completion(lines.back(), eol));
-        if (lines.back().kind != LineKind::kBlank) out.append(eol);
+    if (last != nullptr) {
+        out.append(Completion(*last, eol));
+        if (last->kind != LineKind::kBlank) out.append(eol);
     }
     out.append("[").append(section).append("]").append(eol);
     out.append(key).append("=").append(value).append(eol);
     return out;
 }
 
-std::string SetValue(std::string_view body, const std::vector<ScannedLine>& lines,
-                     std::string_view section, std::string_view key, std::string_view value) {
-    std::string_view eol = LineBreakOf(body);
-    std::vector<Span> spans = SectionsNamed(lines, section);
-    if (spans.empty()) return AppendSection(body, lines, section, key, value, eol);
-
-    std::size_t found = lines.size();
-    std::vector<bool> dropped(lines.size(), false);
-    for (const Span& span : spans) {
-        for (std::size_t i = span.header + 1; i < span.end; ++i) {
-            if (!IsKeyLine(lines[i], key)) continue;
-            if (found == lines.size()) {
-                found = i;
-            } else {
-                dropped[i] = true;  // a section holds each key once
-            }
+std::string SetValue(std::string_view bytes, std::string_view section, std::string_view key,
+                     std::string_view value) {
+    std::string_view eol = LineBreakOf(SkipByteOrderMark(bytes));
+    Changes changes(bytes);
+    SectionWalk walk(bytes, section);
+    ScannedLine line;
+    ScannedLine last;      // the file's last line
+    ScannedLine last_key;  // of the first section: its last key, else its header
+    bool any_line = false;
+    bool found = false;
+    while (walk.Next(line)) {
+        any_line = true;
+        last = line;
+        if (!walk.in_section()) continue;
+        if (walk.in_first() && (line.kind == LineKind::kSection || line.kind == LineKind::kEntry)) {
+            last_key = line;
+        }
+        if (line.kind == LineKind::kSection || !IsKeyLine(line, key)) continue;
+        if (!found) {
+            found = true;
+            changes.Replace(line, WithValue(line, value));
+        } else {
+            changes.Drop(line);  // a section holds each key once
         }
     }
-    std::size_t last_key = spans.front().header;
-    for (std::size_t i = spans.front().header + 1; i < spans.front().end; ++i) {
-        if (lines[i].kind == LineKind::kEntry) last_key = i;
+    if (!walk.found_section()) {
+        changes.Insert(bytes.size(),
+                       NewSection(any_line ? &last : nullptr, section, key, value, eol));
+    } else if (!found) {
+        std::string text(Completion(last_key, eol));
+        text.append(key).append("=").append(value).append(eol);
+        changes.Insert(changes.OffsetOf(last_key) + last_key.raw.size(), std::move(text));
     }
-
-    std::string out;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (dropped[i]) continue;
-        out.append(i == found ? WithValue(lines[i], value) : std::string(lines[i].raw));
-        if (found == lines.size() && i == last_key) {
-            out.append(Completion(lines[i], eol));
-            out.append(key).append("=").append(value).append(eol);
-        }
-    }
-    return out;
+    return changes.Apply();
 }
 
-std::string DeleteKey(const std::vector<ScannedLine>& lines, std::string_view section,
-                      std::string_view key) {
-    std::vector<bool> dropped(lines.size(), false);
-    for (const Span& span : SectionsNamed(lines, section)) {
-        for (std::size_t i = span.header + 1; i < span.end; ++i) {
-            dropped[i] = IsKeyLine(lines[i], key);
-        }
+std::string DeleteKey(std::string_view bytes, std::string_view section, std::string_view key) {
+    Changes changes(bytes);
+    SectionWalk walk(bytes, section);
+    ScannedLine line;
+    while (walk.Next(line)) {
+        if (walk.in_section() && IsKeyLine(line, key)) changes.Drop(line);
     }
-    return Joined(lines, dropped);
+    return changes.Apply();
 }
 
-std::string DeleteSection(const std::vector<ScannedLine>& lines, std::string_view section) {
-    std::vector<bool> dropped(lines.size(), false);
-    for (const Span& span : SectionsNamed(lines, section)) {
-        dropped[span.header] = true;
-        for (std::size_t i = span.header + 1; i < span.end; ++i) {
-            LineKind kind = lines[i].kind;
-            dropped[i] = kind == LineKind::kEntry || kind == LineKind::kBlank;
+std::string DeleteSection(std::string_view bytes, std::string_view section) {
+    Changes changes(bytes);
+    SectionWalk walk(bytes, section);
+    ScannedLine line;
+    while (walk.Next(line)) {
+        if (!walk.in_section()) continue;
+        LineKind kind = line.kind;
+        if (kind == LineKind::kSection || kind == LineKind::kEntry || kind == LineKind::kBlank) {
+            changes.Drop(line);
         }
     }
-    return Joined(lines, dropped);
+    return changes.Apply();
 }
 
 }  // namespace
@@ -151,23 +210,17 @@ bool IsWritable(const ProfileEdit& edit) {
 }
 
 std::string ApplyEdit(std::string_view bytes, const ProfileEdit& edit) {
-    std::string_view body = SkipByteOrderMark(bytes);
-    std::string out(bytes.substr(0, bytes.size() - body.size()));
-    std::vector<ScannedLine> lines = ScanLines(body);
     std::string_view section = TrimBlanks(edit.section);
     std::string_view key = TrimBlanks(edit.key);
     switch (edit.kind) {
         case EditKind::kSetValue:
-            out.append(SetValue(body, lines, section, key, edit.value));
-            break;
+            return SetValue(bytes, section, key, edit.value);
         case EditKind::kDeleteKey:
-            out.append(DeleteKey(lines, section, key));
-            break;
+            return DeleteKey(bytes, section, key);
         case EditKind::kDeleteSection:
-            out.append(DeleteSection(lines, section));
-            break;
+            return DeleteSection(bytes, section);
     }
-    return out;
+    return std::string(bytes);
 }
 
 }  // namespace zelta::profile

@@ -151,9 +151,21 @@ std::optional<FileId> StatFile(const std::string& path) {
     return IdOf(info);
 }
 
+std::optional<FileRead> StatRegularFile(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    FileRead result;
+    result.status = ReadStatus::kRead;
+    result.id = IdOf(info);
+    result.mode = info.st_mode;
+    result.owner = info.st_uid;
+    result.group = info.st_gid;
+    return result;
+}
+
 FileRead ReadFile(const std::string& path) {
     FileRead result;
-    Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    Fd fd(CurrentFileOps().OpenForReading(path.c_str()));
     if (fd.get() < 0) {
         result.status = (errno == ENOENT) ? ReadStatus::kMissing : ReadStatus::kFailed;
         return result;
@@ -242,9 +254,7 @@ std::int64_t TimeMargin(const std::string& path, const FileId& id) {
 }
 
 std::int64_t NowNs() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return Nanoseconds(now);
+    return CurrentFileOps().Now();
 }
 
 }  // namespace zelta::profile

@@ -40,6 +40,10 @@ struct FileRead {
 // to read, an I/O error). Never blocks on a FIFO.
 FileRead ReadFile(const std::string& path);
 
+// What ReadFile gives for the regular file at path, but its bytes (status
+// kRead, bytes empty); nothing when no regular file is there.
+std::optional<FileRead> StatRegularFile(const std::string& path);
+
 // An exclusive lock on a folder, held from construction to destruction.
 // Writers of every file in the folder take it, in this and other processes,
 // and threads of one process exclude each other as well. Where the file
@@ -86,7 +90,7 @@ void RemoveStrayTemporaries(const std::string& path, int folder_fd);
 // seconds, network file systems whose server clock may differ from ours).
 std::int64_t TimeMargin(const std::string& path, const FileId& id);
 
-// The realtime clock in nanoseconds, as file times are kept.
+// The realtime clock in nanoseconds, as file times are kept (FileOps::Now).
 std::int64_t NowNs();
 
 }  // namespace zelta::profile

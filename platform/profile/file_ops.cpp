@@ -16,6 +16,9 @@ namespace {
 
 class SystemOps final : public FileOps {
   public:
+    int OpenForReading(const char* path) override {
+        return open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    }
     int CreateExclusive(const char* path, mode_t mode) override {
         return open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     }

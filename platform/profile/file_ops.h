@@ -1,5 +1,5 @@
-// The system calls with which a profile file is replaced and stray
-// temporary files are cleared, behind an interface so that tests can watch
+// The system calls with which a profile file is opened for reading and
+// replaced, and stray temporary files are cleared, behind an interface so that tests can watch
 // their order and make any one of them fail.
 //
 // Every function returns what the system call it stands for returns, and
@@ -22,6 +22,9 @@ class FileOps {
   public:
     virtual ~FileOps() = default;
 
+    // open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY): never waits
+    // for the writer of a FIFO.
+    virtual int OpenForReading(const char* path) = 0;
     // open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode)
     virtual int CreateExclusive(const char* path, mode_t mode) = 0;
     virtual ssize_t Write(int fd, const void* bytes, size_t size) = 0;

@@ -42,8 +42,25 @@ std::string_view TrimBlanks(std::string_view text);
 // see names as zero-terminated texts; so is a value.
 ScannedLine ScanLine(std::string_view text);
 
-// Every line of the text in order. An empty text has no lines; a text ending
-// in a line break has no empty line after it.
+// Walks the lines of a text in order, one at a time, so that a file of
+// millions of lines needs no list of them. An empty text has no lines; a
+// text ending in a line break has no empty line after it.
+class LineCursor {
+  public:
+    // Starts at offset, which must be where a line begins.
+    explicit LineCursor(std::string_view bytes, std::size_t offset = 0)
+        : bytes_(bytes), offset_(offset) {}
+    // The next line, or false after the last one.
+    bool Next(ScannedLine& line);
+    // Where the next line begins: the size of the text after the last one.
+    std::size_t offset() const { return offset_; }
+
+  private:
+    std::string_view bytes_;
+    std::size_t offset_;
+};
+
+// Every line of the text in order, as LineCursor walks them.
 std::vector<ScannedLine> ScanLines(std::string_view bytes);
 
 // The UTF-8 byte order mark that some editors put at the start of a file:

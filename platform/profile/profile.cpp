@@ -2,6 +2,8 @@
 // the file's bytes that is written back atomically under the folder's lock.
 #include "platform/profile/profile.h"
 
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -27,25 +29,45 @@ bool EnsureFolder(const char* file, const std::string& target) {
     return MakeFolders(FolderOf(target), 0777);
 }
 
+// The file's bytes for a writer: the cached copy when it is certainly
+// current, so that a file read once to load it is not read again to change
+// it; else the file read anew. Null when the file cannot be read.
+std::shared_ptr<const std::string> BytesToEdit(const std::string& path, const std::string& target,
+                                               FileRead& current) {
+    if (std::optional<FileRead> known = StatRegularFile(target)) {
+        if (auto cached = TakeCurrentBytes(path, known->id)) {
+            current = std::move(*known);
+            return cached;
+        }
+    }
+    current = ReadFile(target);
+    if (current.status == ReadStatus::kFailed) return nullptr;
+    return std::make_shared<const std::string>(std::move(current.bytes));
+}
+
 // Applies the edits in order to the file at target; the caller holds the
 // folder lock.
 bool EditLocked(const std::string& path, const std::string& target,
                 const std::vector<ProfileEdit>& edits, int folder_fd) {
     std::int64_t start = NowNs();
-    FileRead current = ReadFile(target);
-    if (current.status == ReadStatus::kFailed) return false;
+    FileRead current;
+    std::shared_ptr<const std::string> before = BytesToEdit(path, target, current);
+    if (!before) return false;
     // Written as soon as one edit changes something, as the same edits one
     // by one would write (and so make) the file, even when a later one puts
     // back what was there.
-    std::string updated = current.bytes;
+    std::string updated;
+    std::string_view bytes = *before;
     bool changed = false;
     for (const ProfileEdit& edit : edits) {
-        std::string next = ApplyEdit(updated, edit);
-        changed = changed || next != updated;
+        std::string next = ApplyEdit(bytes, edit);
+        changed = changed || next != bytes;
         updated = std::move(next);
+        bytes = updated;
     }
     if (!changed) return true;  // also a deletion from a missing file
     if (!ReplaceFile(target, updated, current, folder_fd)) return false;
+    before.reset();  // the cache lets go of the old bytes below
     std::optional<FileId> id = StatFile(path);
     if (id) {
         RememberSnapshot(path, *id, std::move(updated), start);

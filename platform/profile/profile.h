@@ -39,7 +39,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -128,13 +127,17 @@ struct Section {
 
 class Snapshot {
   public:
+    Snapshot();
+
     // Whether the file existed and could be read.
     bool exists() const { return exists_; }
-    const std::vector<Section>& sections() const { return sections_; }
+    // Every section in file order. Made when first asked for: a caller that
+    // only reads values never pays for it.
+    const std::vector<Section>& sections() const;
     // Lines that are neither a section header, key=value, blank nor a comment
     // (";" or "#"), and key=value lines before the first section, with their
     // numbers: what readers never see.
-    const std::vector<std::pair<int, std::string>>& unparsed() const { return unparsed_; }
+    const std::vector<std::pair<int, std::string>>& unparsed() const;
 
     // The first section of that name, or nullptr (also for a null name).
     const Section* FindSection(const char* name) const;
@@ -149,36 +152,15 @@ class Snapshot {
 
   private:
     friend class SnapshotBuilder;
+    // The file's bytes and where its sections, keys and other lines lie in
+    // them, a few bytes a line, so that a snapshot costs little more than the
+    // file itself; and the lists made from them for the callers that ask.
+    struct Index;
+    struct Lists;
     bool exists_ = false;
-    std::vector<Section> sections_;
-    std::vector<std::pair<int, std::string>> unparsed_;
-    // Lookup aids, built with the snapshot. Sections of one name are read as
-    // one: for each name, its first section, the first entry of each key
-    // across them, and the key listing that readers get. Names hash and
-    // compare folded, so a lookup needs no copy of the name.
-    struct FoldedHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view name) const;
-    };
-    struct FoldedEqual {
-        using is_transparent = void;
-        bool operator()(std::string_view a, std::string_view b) const;
-    };
-    template <typename T>
-    using NameMap = std::unordered_map<std::string, T, FoldedHash, FoldedEqual>;
-    struct EntryPlace {
-        std::size_t section;
-        std::size_t entry;
-    };
-    struct NamedSections {
-        std::size_t first;
-        NameMap<EntryPlace> entries;
-        std::string key_list;
-    };
-    const NamedSections* Named(const char* name) const;
-    NameMap<std::size_t> named_by_name_;
-    std::vector<NamedSections> named_;
-    std::string section_list_;
+    std::shared_ptr<const std::string> bytes_;
+    std::shared_ptr<const Index> index_;
+    std::shared_ptr<Lists> lists_;
 };
 
 // The current version of the file (cached, revalidated).

@@ -1,6 +1,15 @@
+// A parsed file as an index into its bytes: per section header, key line and
+// unparsed line one small record, and two open-addressing tables (section
+// names, and the first line of each key in each name). Values are read from
+// the bytes when asked for; the Section and Entry objects of the interface
+// are made on first use, for what is asked for only.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <mutex>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/profile/line_scan.h"
@@ -10,30 +19,120 @@
 namespace zelta::profile {
 namespace {
 
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
 std::string_view QueryName(const char* name) {
     return TrimBlanks(std::string_view(name));
 }
 
-// Copies a listing (names each followed by a zero byte) and its closing zero,
-// cut as the listing contract says.
-int CopyListing(std::string_view list, char* out, int capacity) {
-    std::size_t room = static_cast<std::size_t>(capacity);
-    if (room < 2) {
-        out[0] = '\0';
-        return 0;
+// FNV-1a over the name with a to z folded, mixed so that its high bits
+// spread (the tables take a slot from them).
+std::uint32_t FoldedHash(std::string_view name, std::uint32_t seed) {
+    std::uint32_t hash = 2166136261u ^ seed;
+    for (char c : name) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
     }
-    if (list.size() + 1 <= room) {
-        std::memcpy(out, list.data(), list.size());
-        out[list.size()] = '\0';
-        if (list.empty()) out[1] = '\0';
-        return static_cast<int>(list.size());
-    }
-    std::size_t kept = room - 2;
-    std::memcpy(out, list.data(), kept);
-    out[kept] = '\0';
-    out[kept + 1] = '\0';
-    return static_cast<int>(kept);
+    hash ^= hash >> 16;
+    hash *= 0x85ebca6bu;
+    hash ^= hash >> 13;
+    hash *= 0xc2b2ae35u;
+    hash ^= hash >> 16;
+    return hash;
 }
+
+std::uint32_t SectionHash(std::string_view name) {
+    return FoldedHash(name, 0);
+}
+
+std::uint32_t KeyHash(std::string_view key) {
+    return FoldedHash(key, 0x9E3779B9u);
+}
+
+// Tables of record numbers by hash, each a range of one array of slots,
+// searched by linear probing from a place taken from the hash within the
+// range; about 1.25 slots per record. A slot keeps the hash beside the
+// number, so that a probe touches a record only when the hashes agree.
+class Slots {
+  public:
+    // The room a table of that many records takes.
+    static std::uint64_t RoomFor(std::uint64_t records) { return records + records / 4 + 1; }
+
+    void Size(std::uint64_t slots) { slots_.assign(slots, Slot{}); }
+
+    // In the table of size slots at start: the record in the first slot
+    // from hash's place on for which match() holds, or kNone when an empty
+    // slot comes first; with insert, that empty slot then takes record.
+    template <typename Match>
+    std::uint32_t Find(std::uint64_t start, std::uint64_t size, std::uint32_t hash, Match match,
+                       std::uint32_t insert = kNone) {
+        std::uint64_t at = (std::uint64_t{hash} * size) >> 32;
+        for (;;) {
+            Slot& slot = slots_[start + at];
+            if (slot.record == 0) {
+                if (insert != kNone) slot = {insert + 1, hash};
+                return kNone;
+            }
+            if (slot.hash == hash && match(slot.record - 1)) return slot.record - 1;
+            if (++at == size) at = 0;
+        }
+    }
+    template <typename Match>
+    std::uint32_t Find(std::uint64_t start, std::uint64_t size, std::uint32_t hash,
+                       Match match) const {
+        return const_cast<Slots*>(this)->Find(start, size, hash, match);
+    }
+    std::uint64_t size() const { return slots_.size(); }
+
+  private:
+    struct Slot {
+        std::uint32_t record = 0;  // its number plus one; 0: empty
+        std::uint32_t hash = 0;
+    };
+    std::vector<Slot> slots_ = std::vector<Slot>(1);
+};
+
+// Copies a listing (names each followed by a zero byte) and its closing zero
+// as the names come, cut as the listing contract says.
+class ListingCopy {
+  public:
+    ListingCopy(char* out, int capacity) : out_(out), room_(static_cast<std::size_t>(capacity)) {}
+
+    // Whether more names could still be copied.
+    bool Add(std::string_view name) {
+        for (std::size_t i = 0; i <= name.size() && !cut_; ++i)
+            Put(i < name.size() ? name[i] : '\0');
+        return !cut_;
+    }
+    int Finish() {
+        if (room_ < 2) {
+            out_[0] = '\0';
+            return 0;
+        }
+        if (cut_) {
+            out_[room_ - 2] = '\0';
+            out_[room_ - 1] = '\0';
+            return static_cast<int>(room_ - 2);
+        }
+        out_[used_] = '\0';
+        if (used_ == 0) out_[1] = '\0';
+        return static_cast<int>(used_);
+    }
+
+  private:
+    void Put(char c) {
+        // The whole listing and its closing zero must fit, else it is cut.
+        if (used_ + 2 > room_) {
+            cut_ = true;
+            return;
+        }
+        out_[used_++] = c;
+    }
+    char* out_;
+    std::size_t room_;
+    std::size_t used_ = 0;
+    bool cut_ = false;
+};
 
 int CopyValue(std::string_view value, char* out, int capacity) {
     std::size_t kept = std::min(value.size(), static_cast<std::size_t>(capacity) - 1);
@@ -56,124 +155,298 @@ int ParseNumber(std::string_view text) {
     return static_cast<int>(std::clamp(value, -32768L, 32767L));
 }
 
-std::vector<std::size_t> EntriesPerSection(const std::vector<ScannedLine>& lines) {
-    std::vector<std::size_t> counts;
-    for (const ScannedLine& line : lines) {
-        if (line.kind == LineKind::kSection) counts.push_back(0);
-        if (line.kind == LineKind::kEntry && !counts.empty()) ++counts.back();
-    }
-    return counts;
-}
-
-void AppendListed(std::string& list, std::string_view name) {
-    list.append(name);
-    list.push_back('\0');
-}
-
 }  // namespace
 
-std::size_t Snapshot::FoldedHash::operator()(std::string_view name) const {
-    std::size_t hash = 14695981039346656037ull;  // FNV-1a
-    for (char c : name) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+struct Snapshot::Index {
+    struct SectionPlace {
+        std::uint64_t offset;  // of the header line
+        std::uint32_t line;
+        std::uint32_t group;  // the sections of its name
+        std::uint32_t first_entry;
+        std::uint32_t end_entry;
+        std::uint32_t next_in_group;  // kNone for the last
+    };
+    struct LinePlace {
+        std::uint64_t offset;
+        std::uint32_t line;
+    };
+    struct Group {
+        std::uint32_t first_section;
+        std::uint32_t entries;      // in all its sections
+        std::uint64_t slots_start;  // of its table of keys in key_slots
+    };
+
+    std::string_view bytes;
+    std::vector<SectionPlace> sections;
+    // Entry n starts at entry_offsets[n], on line entry_lines[n].
+    std::vector<std::uint64_t> entry_offsets;
+    std::vector<std::uint32_t> entry_lines;
+    std::vector<LinePlace> unparsed;
+    std::vector<Group> groups;  // in the order their names first appear
+    Slots group_slots;          // groups by name
+    // Per group, a table of the first entry of each key: each name's keys
+    // lie together, so that building and reading a section stays in a few
+    // cache lines.
+    Slots key_slots;
+
+    ScannedLine LineAt(std::uint64_t offset) const {
+        LineCursor cursor(bytes, static_cast<std::size_t>(offset));
+        ScannedLine line;
+        cursor.Next(line);
+        return line;
     }
-    return hash;
+    std::string_view SectionName(std::uint32_t section) const {
+        return LineAt(sections[section].offset).name;
+    }
+    std::uint32_t FindGroup(std::string_view name, std::uint32_t hash,
+                            std::uint32_t insert = kNone) {
+        return group_slots.Find(
+            0, group_slots.size(), hash,
+            [&](std::uint32_t group) {
+                return SameName(SectionName(groups[group].first_section), name);
+            },
+            insert);
+    }
+    std::uint32_t FindGroup(std::string_view name) const {
+        return group_slots.Find(0, group_slots.size(), SectionHash(name), [&](std::uint32_t group) {
+            return SameName(SectionName(groups[group].first_section), name);
+        });
+    }
+    // The first entry of key in the group.
+    std::uint32_t FindEntry(std::uint32_t group, std::string_view key, std::uint32_t hash,
+                            std::uint32_t insert = kNone) {
+        const Group& g = groups[group];
+        return key_slots.Find(
+            g.slots_start, Slots::RoomFor(g.entries), hash,
+            [&](std::uint32_t entry) { return SameName(LineAt(entry_offsets[entry]).name, key); },
+            insert);
+    }
+    std::uint32_t FindEntry(std::uint32_t group, std::string_view key) const {
+        const Group& g = groups[group];
+        return key_slots.Find(
+            g.slots_start, Slots::RoomFor(g.entries), KeyHash(key),
+            [&](std::uint32_t entry) { return SameName(LineAt(entry_offsets[entry]).name, key); });
+    }
+
+    Entry MakeEntry(std::uint32_t number) const {
+        ScannedLine line = LineAt(entry_offsets[number]);
+        return {std::string(line.name), std::string(line.value),
+                static_cast<int>(entry_lines[number])};
+    }
+    Section MakeSection(std::uint32_t number) const {
+        const SectionPlace& place = sections[number];
+        Section section{std::string(SectionName(number)), static_cast<int>(place.line), {}};
+        section.entries.reserve(place.end_entry - place.first_entry);
+        for (std::uint32_t entry = place.first_entry; entry < place.end_entry; ++entry) {
+            section.entries.push_back(MakeEntry(entry));
+        }
+        return section;
+    }
+};
+
+struct Snapshot::Lists {
+    std::once_flag sections_once;
+    std::vector<Section> sections;
+    std::once_flag unparsed_once;
+    std::vector<std::pair<int, std::string>> unparsed;
+    std::mutex mutex;  // guards the two below
+    std::unordered_map<std::uint32_t, std::unique_ptr<Section>> section_by_number;
+    std::unordered_map<std::uint32_t, std::unique_ptr<Entry>> entry_by_number;
+};
+
+Snapshot::Snapshot()
+    : bytes_(std::make_shared<const std::string>()),
+      index_(std::make_shared<const Index>()),
+      lists_(std::make_shared<Lists>()) {}
+
+const std::vector<Section>& Snapshot::sections() const {
+    std::call_once(lists_->sections_once, [this] {
+        lists_->sections.reserve(index_->sections.size());
+        for (std::uint32_t i = 0; i < index_->sections.size(); ++i) {
+            lists_->sections.push_back(index_->MakeSection(i));
+        }
+    });
+    return lists_->sections;
 }
 
-bool Snapshot::FoldedEqual::operator()(std::string_view a, std::string_view b) const {
-    return SameName(a, b);
-}
-
-const Snapshot::NamedSections* Snapshot::Named(const char* name) const {
-    if (name == nullptr) return nullptr;
-    auto it = named_by_name_.find(QueryName(name));
-    return it == named_by_name_.end() ? nullptr : &named_[it->second];
+const std::vector<std::pair<int, std::string>>& Snapshot::unparsed() const {
+    std::call_once(lists_->unparsed_once, [this] {
+        lists_->unparsed.reserve(index_->unparsed.size());
+        for (const Index::LinePlace& place : index_->unparsed) {
+            lists_->unparsed.emplace_back(static_cast<int>(place.line),
+                                          std::string(index_->LineAt(place.offset).text));
+        }
+    });
+    return lists_->unparsed;
 }
 
 const Section* Snapshot::FindSection(const char* name) const {
-    const NamedSections* named = Named(name);
-    return named == nullptr ? nullptr : &sections_[named->first];
+    if (name == nullptr) return nullptr;
+    std::uint32_t group = index_->FindGroup(QueryName(name));
+    if (group == kNone) return nullptr;
+    std::uint32_t number = index_->groups[group].first_section;
+    std::lock_guard<std::mutex> lock(lists_->mutex);
+    auto& made = lists_->section_by_number[number];
+    if (!made) made = std::make_unique<Section>(index_->MakeSection(number));
+    return made.get();
 }
 
 const Entry* Snapshot::FindEntry(const char* section, const char* key) const {
-    const NamedSections* named = Named(section);
-    if (named == nullptr || key == nullptr) return nullptr;
-    auto it = named->entries.find(QueryName(key));
-    if (it == named->entries.end()) return nullptr;
-    return &sections_[it->second.section].entries[it->second.entry];
+    if (section == nullptr || key == nullptr) return nullptr;
+    std::uint32_t group = index_->FindGroup(QueryName(section));
+    if (group == kNone) return nullptr;
+    std::uint32_t number = index_->FindEntry(group, QueryName(key));
+    if (number == kNone) return nullptr;
+    std::lock_guard<std::mutex> lock(lists_->mutex);
+    auto& made = lists_->entry_by_number[number];
+    if (!made) made = std::make_unique<Entry>(index_->MakeEntry(number));
+    return made.get();
 }
 
 int Snapshot::ReadString(const char* section, const char* key, const char* default_value, char* out,
                          int capacity) const {
     if (out == nullptr || capacity < 1) return 0;
-    if (section == nullptr) return CopyListing(section_list_, out, capacity);
-    if (key == nullptr) {
-        const NamedSections* named = Named(section);
-        return named == nullptr ? CopyListing("", out, capacity)
-                                : CopyListing(named->key_list, out, capacity);
+    const Index& index = *index_;
+    ListingCopy listing(out, capacity);
+    if (section == nullptr) {
+        // An empty name would end the listing early; "[]" can still be read
+        // by its name.
+        for (const Index::Group& group : index.groups) {
+            std::string_view name = index.SectionName(group.first_section);
+            if (!name.empty() && !listing.Add(name)) break;
+        }
+        return listing.Finish();
     }
-    const Entry* entry = FindEntry(section, key);
-    if (entry != nullptr) return CopyValue(entry->value, out, capacity);
+    std::uint32_t group = index.FindGroup(QueryName(section));
+    if (key == nullptr) {
+        if (group == kNone) return listing.Finish();
+        // Keys in file order across the sections of the name, each once.
+        bool room = true;
+        for (std::uint32_t s = index.groups[group].first_section; s != kNone && room;
+             s = index.sections[s].next_in_group) {
+            for (std::uint32_t e = index.sections[s].first_entry;
+                 e < index.sections[s].end_entry && room; ++e) {
+                std::string_view name = index.LineAt(index.entry_offsets[e]).name;
+                if (index.FindEntry(group, name) == e) room = listing.Add(name);
+            }
+        }
+        return listing.Finish();
+    }
+    std::uint32_t entry = group == kNone ? kNone : index.FindEntry(group, QueryName(key));
+    if (entry != kNone)
+        return CopyValue(index.LineAt(index.entry_offsets[entry]).value, out, capacity);
     return CopyValue(default_value == nullptr ? "" : default_value, out, capacity);
 }
 
 int Snapshot::ReadInt(const char* section, const char* key, int default_value) const {
-    const Entry* entry = FindEntry(section, key);
-    if (entry == nullptr) return default_value;
-    return ParseNumber(entry->value);
+    if (section == nullptr || key == nullptr) return default_value;
+    const Index& index = *index_;
+    std::uint32_t group = index.FindGroup(QueryName(section));
+    std::uint32_t entry = group == kNone ? kNone : index.FindEntry(group, QueryName(key));
+    if (entry == kNone) return default_value;
+    return ParseNumber(index.LineAt(index.entry_offsets[entry]).value);
 }
 
 std::shared_ptr<const Snapshot> SnapshotBuilder::Build(std::string_view bytes, bool exists) {
-    auto snapshot = std::make_shared<Snapshot>();
-    Snapshot& s = *snapshot;
-    s.exists_ = exists;
-    std::vector<ScannedLine> lines = ScanLines(SkipByteOrderMark(bytes));
-    // Sized up front: growing them entry by entry costs more than the parse.
-    std::vector<std::size_t> entry_counts = EntriesPerSection(lines);
-    s.sections_.reserve(entry_counts.size());
-    Snapshot::NamedSections* named = nullptr;  // of the section being read
-    int number = 0;
-    for (const ScannedLine& line : lines) {
+    return Build(std::make_shared<const std::string>(bytes), exists);
+}
+
+std::shared_ptr<const Snapshot> SnapshotBuilder::Build(std::shared_ptr<const std::string> bytes,
+                                                       bool exists) {
+    using Index = Snapshot::Index;
+    auto index = std::make_shared<Index>();
+    index->bytes = *bytes;
+    std::string_view body = SkipByteOrderMark(*bytes);
+    std::size_t start = bytes->size() - body.size();
+
+    // Counted first, so that every list is made at its final size: growing
+    // them would cost more memory than they hold.
+    std::size_t sections = 0;
+    std::size_t entries = 0;
+    std::size_t unparsed = 0;
+    {
+        LineCursor cursor(*bytes, start);
+        ScannedLine line;
+        while (cursor.Next(line)) {
+            if (line.kind == LineKind::kSection) ++sections;
+            if (line.kind == LineKind::kEntry && sections > 0) ++entries;
+            if (line.kind == LineKind::kOther || (line.kind == LineKind::kEntry && sections == 0)) {
+                ++unparsed;
+            }
+        }
+    }
+    index->sections.reserve(sections);
+    index->entry_offsets.reserve(entries);
+    index->entry_lines.reserve(entries);
+    index->unparsed.reserve(unparsed);
+    index->group_slots.Size(Slots::RoomFor(sections));
+    std::vector<std::uint32_t> last_of_group;  // while building only
+
+    LineCursor cursor(*bytes, start);
+    ScannedLine line;
+    std::uint32_t number = 0;
+    std::uint32_t group = kNone;  // of the section being read
+    for (std::size_t offset = start; cursor.Next(line); offset = cursor.offset()) {
         ++number;
         switch (line.kind) {
             case LineKind::kSection: {
-                std::size_t index = s.sections_.size();
-                s.sections_.push_back({std::string(line.name), number, {}});
-                s.sections_.back().entries.reserve(entry_counts[index]);
-                auto [it, added] = s.named_by_name_.emplace(line.name, s.named_.size());
-                if (added) {
-                    s.named_.push_back({index, {}, {}});
-                    // An empty name would end the listing early; "[]" can
-                    // still be read by its name.
-                    if (!line.name.empty()) AppendListed(s.section_list_, line.name);
+                auto section = static_cast<std::uint32_t>(index->sections.size());
+                auto first = static_cast<std::uint32_t>(index->entry_offsets.size());
+                index->sections.push_back({offset, number, 0, first, first, kNone});
+                auto fresh = static_cast<std::uint32_t>(index->groups.size());
+                group = index->FindGroup(line.name, SectionHash(line.name), fresh);
+                if (group == kNone) {
+                    group = fresh;
+                    index->groups.push_back({section, 0, 0});
+                    last_of_group.push_back(section);
+                } else {
+                    index->sections[last_of_group[group]].next_in_group = section;
+                    last_of_group[group] = section;
                 }
-                named = &s.named_[it->second];
-                named->entries.reserve(named->entries.size() + entry_counts[index]);
+                index->sections.back().group = group;
                 break;
             }
-            case LineKind::kEntry: {
-                if (named == nullptr) {
-                    s.unparsed_.emplace_back(number, std::string(line.text));
+            case LineKind::kEntry:
+                if (group == kNone) {
+                    index->unparsed.push_back({offset, number});
                     break;
                 }
-                Section& section = s.sections_.back();
-                Snapshot::EntryPlace place{s.sections_.size() - 1, section.entries.size()};
-                section.entries.push_back(
-                    {std::string(line.name), std::string(line.value), number});
-                if (named->entries.emplace(line.name, place).second) {
-                    AppendListed(named->key_list, line.name);
-                }
+                index->entry_offsets.push_back(offset);
+                index->entry_lines.push_back(number);
+                ++index->sections.back().end_entry;
+                ++index->groups[group].entries;
                 break;
-            }
             case LineKind::kOther:
-                s.unparsed_.emplace_back(number, std::string(line.text));
+                index->unparsed.push_back({offset, number});
                 break;
             case LineKind::kBlank:
             case LineKind::kComment:
                 break;
         }
     }
+
+    // The key tables, name by name: the first line of each key wins.
+    std::uint64_t slots = 0;
+    for (Index::Group& g : index->groups) {
+        g.slots_start = slots;
+        slots += Slots::RoomFor(g.entries);
+    }
+    index->key_slots.Size(slots);
+    for (std::uint32_t g = 0; g < index->groups.size(); ++g) {
+        for (std::uint32_t s = index->groups[g].first_section; s != kNone;
+             s = index->sections[s].next_in_group) {
+            for (std::uint32_t e = index->sections[s].first_entry; e < index->sections[s].end_entry;
+                 ++e) {
+                std::string_view name = index->LineAt(index->entry_offsets[e]).name;
+                index->FindEntry(g, name, KeyHash(name), e);
+            }
+        }
+    }
+
+    auto snapshot = std::make_shared<Snapshot>();
+    snapshot->exists_ = exists;
+    snapshot->bytes_ = std::move(bytes);
+    snapshot->index_ = std::move(index);
     return snapshot;
 }
 

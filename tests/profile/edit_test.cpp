@@ -230,46 +230,6 @@ std::vector<std::string> UnparsedTexts(const Snapshot& snapshot) {
     return texts;
 }
 
-// A file of every kind of line, hand-edited or damaged: names that differ in
-// case, headers without "]", blanks, comments, zero bytes, high bytes, mixed
-// line breaks and a last line that may lack one.
-std::string RandomFile(std::mt19937& random) {
-    static const char* const kNames[] = {"a", "A", "b", "S", "s", "T", "Maps", "\xE9"};
-    static const char* const kBlanks[] = {"", " ", "\t", "  \t"};
-    static const char* const kJunk[] = {"junk", "x\0y", "\xFF\xFE", "=", " =v", "\r", "]"};
-    static const char* const kBreaks[] = {"\n", "\r\n", "\n", "\r\n"};
-    auto pick = [&random](const auto& items) {
-        return std::string(items[random() % std::size(items)]);
-    };
-    std::string file = random() % 4 == 0 ? std::string(kByteOrderMark) : "";
-    int lines = static_cast<int>(random() % 14);
-    for (int i = 0; i < lines; ++i) {
-        std::string line;
-        switch (random() % 6) {
-            case 0:
-                line = pick(kBlanks) + "[" + pick(kBlanks) + pick(kNames) +
-                       (random() % 5 ? "]" : "") + (random() % 4 ? "" : pick(kJunk));
-                break;
-            case 1:
-            case 2:
-                line = pick(kBlanks) + pick(kNames) + pick(kBlanks) + "=" + pick(kBlanks) +
-                       (random() % 3 ? pick(kNames) : pick(kJunk)) + pick(kBlanks);
-                break;
-            case 3:
-                line = pick(kBlanks) + (random() % 2 ? ";" : "#") + pick(kNames) + "=1";
-                break;
-            case 4:
-                line = pick(kBlanks);
-                break;
-            default:
-                line = pick(kJunk);
-        }
-        file += line;
-        if (i + 1 < lines || random() % 2) file += pick(kBreaks);
-    }
-    return file;
-}
-
 // Any change to any file does exactly what it says to what readers see,
 // keeps every line readers never see, and does nothing more when repeated.
 TEST(ProfileEditProperty, ChangesOnlyWhatItNames) {
@@ -277,7 +237,7 @@ TEST(ProfileEditProperty, ChangesOnlyWhatItNames) {
     static const char* const kValues[] = {"", "1", " v w ", "\xE9\x80", "a=b", "x;y"};
     std::mt19937 random(20261222);
     for (int round = 0; round < 3000; ++round) {
-        std::string before = RandomFile(random);
+        std::string before = testing::RandomFile(random);
         ProfileEdit edit;
         edit.kind = static_cast<EditKind>(random() % 3);
         edit.section = kEditNames[random() % std::size(kEditNames)];
@@ -381,7 +341,7 @@ TEST(ProfileBatch, LeavesTheBytesOfTheSameWritesOneByOne) {
     static const char* const kValues[] = {"", "1", " v w ", "\xE9\x80", "a=b", "x;y", "v\nw"};
     std::mt19937 random(20261224);
     for (int round = 0; round < 400; ++round) {
-        std::string before = random() % 8 == 0 ? std::string(kNoFile) : RandomFile(random);
+        std::string before = random() % 8 == 0 ? std::string(kNoFile) : testing::RandomFile(random);
         std::vector<Write> writes(1 + random() % 8);
         for (Write& write : writes) {
             write.section = kNames[random() % std::size(kNames)];

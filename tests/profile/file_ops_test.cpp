@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <set>
@@ -36,10 +37,33 @@ TEST(ProfileWriteOrder, TemporaryFlushedBeforeTheRenameAndTheFolderAfterIt) {
     RecordingOps ops;
     UsingOps using_ops(&ops);
     ASSERT_TRUE(WritePrivateProfileString("S", "k", "2", path.c_str()));
-    EXPECT_EQ(ops.calls, (std::vector<std::string>{"create", "fchmod temporary", "fstat temporary",
-                                                   "write temporary", "fsync temporary",
-                                                   "close temporary", "rename", "fsync folder"}));
+    EXPECT_EQ(ops.calls,
+              (std::vector<std::string>{"open for reading", "create", "fchmod temporary",
+                                        "fstat temporary", "write temporary", "fsync temporary",
+                                        "close temporary", "rename", "fsync folder"}));
     EXPECT_EQ(ReadBytes(path), "[S]\nk=2\n");
+}
+
+// A file loaded and then changed, as a session does at its end, is read once
+// while it stays as it was; a change made behind the cache's back is read.
+TEST(ProfileWriteOrder, WriterUsesTheLoadedCopyWhileTheFileIsUnchanged) {
+    ScratchFolder folder;
+    std::string path = folder / "once.ini";
+    WriteBytes(path, "[S]\nk=1\n");
+    RecordingOps ops;
+    ops.clock_ahead = 3'000'000'000;  // the file's times lie safely in the past
+    UsingOps using_ops(&ops);
+    char value[8];
+    GetPrivateProfileString("S", "k", "", value, sizeof value, path.c_str());
+    ASSERT_EQ(std::count(ops.calls.begin(), ops.calls.end(), "open for reading"), 1);
+    ASSERT_TRUE(WritePrivateProfileString("S", "j", "2", path.c_str()));
+    EXPECT_EQ(std::count(ops.calls.begin(), ops.calls.end(), "open for reading"), 1);
+    EXPECT_EQ(ReadBytes(path), "[S]\nk=1\nj=2\n");
+
+    WriteBytes(path, "[S]\nk=3\n");  // another program, a different size
+    ASSERT_TRUE(WritePrivateProfileString("S", "j", "4", path.c_str()));
+    EXPECT_EQ(std::count(ops.calls.begin(), ops.calls.end(), "open for reading"), 2);
+    EXPECT_EQ(ReadBytes(path), "[S]\nk=3\nj=4\n");
 }
 
 struct FailureCase {

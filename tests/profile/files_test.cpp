@@ -19,8 +19,8 @@ using testing::Exists;
 using testing::ListFolder;
 using testing::ReadBytes;
 using testing::ScopedEnv;
-using testing::StatOf;
 using testing::ScratchFolder;
+using testing::StatOf;
 using testing::WriteBytes;
 
 std::string Value(const char* section, const char* key, const std::string& file) {

@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "platform/profile/line_scan.h"
 #include "platform/profile/profile.h"
 #include "platform/profile/snapshot_builder.h"
 #include "tests/profile/test_support.h"
@@ -283,6 +287,128 @@ void ExpectSafeReads(const Snapshot& snapshot) {
             ASSERT_EQ(value[copied], '\0');
             snapshot.ReadInt(section, key, 0);
         }
+    }
+}
+
+// A file read the plain way, line after line into lists, as the snapshot
+// must read it however it keeps it.
+struct PlainReading {
+    std::vector<Section> sections;
+    std::vector<std::pair<int, std::string>> unparsed;
+    std::string section_list;                      // as listed: each name once
+    std::map<std::string, std::string> key_lists;  // by folded section name
+    std::map<std::string, const Section*> first;   // by folded section name
+    std::map<std::pair<std::string, std::string>, const Entry*> entries;  // first of each key
+};
+
+std::string Folded(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return folded;
+}
+
+void ReadPlainly(std::string_view bytes, PlainReading& plain) {
+    int number = 0;
+    for (const ScannedLine& line : ScanLines(SkipByteOrderMark(bytes))) {
+        ++number;
+        if (line.kind == LineKind::kSection) {
+            plain.sections.push_back({std::string(line.name), number, {}});
+        } else if (line.kind == LineKind::kEntry && !plain.sections.empty()) {
+            plain.sections.back().entries.push_back(
+                {std::string(line.name), std::string(line.value), number});
+        } else if (line.kind == LineKind::kEntry || line.kind == LineKind::kOther) {
+            plain.unparsed.emplace_back(number, std::string(line.text));
+        }
+    }
+    for (const Section& section : plain.sections) {
+        std::string name = Folded(section.name);
+        if (plain.first.emplace(name, &section).second && !section.name.empty()) {
+            plain.section_list += section.name + '\0';
+        }
+        for (const Entry& entry : section.entries) {
+            if (plain.entries.emplace(std::pair(name, Folded(entry.key)), &entry).second) {
+                plain.key_lists[name] += entry.key + '\0';
+            }
+        }
+    }
+}
+
+// A listing cut as the contract says: whole with its closing zero when it
+// fits, else capacity - 2 bytes of it and two zeros.
+std::string CutListing(const std::string& list, int capacity) {
+    auto room = static_cast<std::size_t>(capacity);
+    if (list.size() + 1 <= room) return list.empty() ? std::string(2, '\0') : list + '\0';
+    return list.substr(0, room - 2) + std::string(2, '\0');
+}
+
+void ExpectListing(const Snapshot& snapshot, const char* section, const std::string& list) {
+    for (int capacity :
+         {2, 3, 4, 7, static_cast<int>(list.size()), static_cast<int>(list.size()) + 1,
+          static_cast<int>(list.size()) + 2, 4096}) {
+        if (capacity < 2) continue;
+        std::string out(static_cast<std::size_t>(capacity) + 1, '\x7F');
+        int length = snapshot.ReadString(section, nullptr, "", out.data(), capacity);
+        std::string expected = CutListing(list, capacity);
+        bool fits = list.size() + 1 <= static_cast<std::size_t>(capacity);
+        ASSERT_EQ(length, fits ? static_cast<int>(list.size()) : capacity - 2) << capacity;
+        ASSERT_EQ(out.substr(0, expected.size()), expected) << "capacity " << capacity;
+        ASSERT_EQ(out[static_cast<std::size_t>(capacity)], '\x7F') << "wrote past the buffer";
+    }
+}
+
+void ExpectSameEntry(const Entry* got, const Entry* expected) {
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->key, expected->key);
+    EXPECT_EQ(got->value, expected->value);
+    EXPECT_EQ(got->line, expected->line);
+}
+
+// Whatever the snapshot keeps, every way of reading it gives what the plain
+// reading gives: sections of one name read as one, the first line of a key
+// winning, listings in file order and cut as the contract says.
+TEST(ProfileSnapshot, ReadsAsThePlainReading) {
+    std::mt19937 random(20261224);
+    for (int round = 0; round < 1500; ++round) {
+        std::string bytes = testing::RandomFile(random);
+        SCOPED_TRACE(::testing::Message()
+                     << "round " << round << ": " << ::testing::PrintToString(bytes));
+        PlainReading plain;
+        ReadPlainly(bytes, plain);
+        auto snapshot = SnapshotBuilder::Build(bytes, true);
+
+        ASSERT_EQ(snapshot->unparsed(), plain.unparsed);
+        ASSERT_EQ(snapshot->sections().size(), plain.sections.size());
+        for (std::size_t i = 0; i < plain.sections.size(); ++i) {
+            const Section& got = snapshot->sections()[i];
+            ASSERT_EQ(got.name, plain.sections[i].name);
+            ASSERT_EQ(got.line, plain.sections[i].line);
+            ASSERT_EQ(got.entries.size(), plain.sections[i].entries.size());
+            for (std::size_t e = 0; e < got.entries.size(); ++e) {
+                ExpectSameEntry(&got.entries[e], &plain.sections[i].entries[e]);
+            }
+        }
+        ExpectListing(*snapshot, nullptr, plain.section_list);
+        for (const auto& [name, section] : plain.first) {
+            // Asked for in another letter case and with blanks around.
+            std::string asked = " " + Folded(name) + "\t";
+            const Section* found = snapshot->FindSection(asked.c_str());
+            ASSERT_NE(found, nullptr) << name;
+            EXPECT_EQ(found->line, section->line);
+            EXPECT_EQ(found->entries.size(), section->entries.size());
+            ExpectListing(*snapshot, asked.c_str(), plain.key_lists[name]);
+        }
+        for (const auto& [names, entry] : plain.entries) {
+            ExpectSameEntry(snapshot->FindEntry(names.first.c_str(), names.second.c_str()), entry);
+            char value[256];
+            snapshot->ReadString(names.first.c_str(), names.second.c_str(), "<none>", value,
+                                 sizeof value);
+            EXPECT_EQ(std::string(value), entry->value);
+        }
+        EXPECT_EQ(snapshot->FindEntry("S", "never-a-key"), nullptr);
+        EXPECT_EQ(snapshot->FindSection("never-a-section"), nullptr);
+        if (HasFatalFailure()) return;
     }
 }
 

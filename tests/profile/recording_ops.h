@@ -21,7 +21,11 @@ class RecordingOps : public FileOps {
     std::string failing;   // the recorded name of the call that fails
     std::set<pid_t> live;  // processes that exist, besides the real ones
     bool local = true;
+    std::int64_t clock_ahead = 0;  // nanoseconds
 
+    int OpenForReading(const char* path) override {
+        return Fails("open for reading") ? -1 : System().OpenForReading(path);
+    }
     int CreateExclusive(const char* path, mode_t mode) override {
         if (Fails("create")) return -1;
         temp_ = System().CreateExclusive(path, mode);
@@ -65,7 +69,7 @@ class RecordingOps : public FileOps {
         return live.count(pid) > 0 || System().ProcessExists(pid);
     }
     bool IsLocalFileSystem(int) override { return local; }
-    std::int64_t Now() override { return System().Now(); }
+    std::int64_t Now() override { return System().Now() + clock_ahead; }
 
   private:
     static FileOps& System() { return SystemFileOps(); }

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/profile/line_scan.h"
+
 namespace zelta::profile::testing {
 
 std::string ReadBytes(const std::string& path) {
@@ -49,6 +51,43 @@ struct stat StatOf(const std::string& path) {
     struct stat info {};
     if (lstat(path.c_str(), &info) != 0) throw std::runtime_error("cannot stat " + path);
     return info;
+}
+
+std::string RandomFile(std::mt19937& random) {
+    static const char* const kNames[] = {"a", "A", "b", "S", "s", "T", "Maps", "\xE9"};
+    static const char* const kBlanks[] = {"", " ", "\t", "  \t"};
+    static const char* const kJunk[] = {"junk", "x\0y", "\xFF\xFE", "=", " =v", "\r", "]"};
+    static const char* const kBreaks[] = {"\n", "\r\n", "\n", "\r\n"};
+    auto pick = [&random](const auto& items) {
+        return std::string(items[random() % std::size(items)]);
+    };
+    std::string file = random() % 4 == 0 ? std::string(kByteOrderMark) : "";
+    int lines = static_cast<int>(random() % 14);
+    for (int i = 0; i < lines; ++i) {
+        std::string line;
+        switch (random() % 6) {
+            case 0:
+                line = pick(kBlanks) + "[" + pick(kBlanks) + pick(kNames) +
+                       (random() % 5 ? "]" : "") + (random() % 4 ? "" : pick(kJunk));
+                break;
+            case 1:
+            case 2:
+                line = pick(kBlanks) + pick(kNames) + pick(kBlanks) + "=" + pick(kBlanks) +
+                       (random() % 3 ? pick(kNames) : pick(kJunk)) + pick(kBlanks);
+                break;
+            case 3:
+                line = pick(kBlanks) + (random() % 2 ? ";" : "#") + pick(kNames) + "=1";
+                break;
+            case 4:
+                line = pick(kBlanks);
+                break;
+            default:
+                line = pick(kJunk);
+        }
+        file += line;
+        if (i + 1 < lines || random() % 2) file += pick(kBreaks);
+    }
+    return file;
 }
 
 }  // namespace zelta::profile::testing

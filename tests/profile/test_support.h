@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -20,5 +21,10 @@ bool Exists(const std::string& path);
 // The names in a folder, sorted, without "." and "..".
 std::string ListFolder(const std::string& path);
 struct stat StatOf(const std::string& path);
+
+// A file of every kind of line, hand-edited or damaged: names that differ in
+// case, headers without "]", blanks, comments, zero bytes, high bytes, mixed
+// line breaks and a last line that may lack one.
+std::string RandomFile(std::mt19937& random);
 
 }  // namespace zelta::profile::testing
