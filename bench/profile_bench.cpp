@@ -186,6 +186,40 @@ void BM_WriteValue(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteValue)->Unit(benchmark::kMicrosecond);
 
+// A map of 100 keys copied into the configuration file, as an export or an
+// import does: the target section erased, the map listed, each key written;
+// one by one (a rewrite and two flushes each), or as one batch.
+template <bool kBatch>
+void CopyMap(benchmark::State& state) {
+    const std::string file = SettledFile() + (kBatch ? ".batch" : ".single");
+    std::ofstream(file, std::ios::binary) << ConfigurationText();
+    for (auto _ : state) {
+        ProfileBatch batch;
+        auto write = [&](const char* section, const char* key, const char* value) {
+            if (kBatch) {
+                batch.Add(section, key, value);
+            } else {
+                WritePrivateProfileString(section, key, value, file.c_str());
+            }
+        };
+        write("Copy", nullptr, nullptr);
+        write("MAPS", "Copy", "");
+        for (int key = 0; key < kKeysPerMap; ++key) {
+            write("Copy", KeyCode(key).c_str(), "copied\\stext");
+        }
+        if (kBatch) benchmark::DoNotOptimize(WritePrivateProfileBatch(batch, file.c_str()));
+    }
+    unlink(file.c_str());
+}
+void BM_CopyMapKeyByKey(benchmark::State& state) {
+    CopyMap<false>(state);
+}
+void BM_CopyMapAsBatch(benchmark::State& state) {
+    CopyMap<true>(state);
+}
+BENCHMARK(BM_CopyMapKeyByKey)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyMapAsBatch)->Unit(benchmark::kMillisecond);
+
 // The process's resident memory and its peak since the last reset, in bytes
 // (VmRSS and VmHWM of /proc/self/status).
 std::int64_t StatusBytes(const char* field) {

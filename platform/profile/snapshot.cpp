@@ -181,6 +181,9 @@ struct Snapshot::Index {
     // Entry n starts at entry_offsets[n], on line entry_lines[n].
     std::vector<std::uint64_t> entry_offsets;
     std::vector<std::uint32_t> entry_lines;
+    // Whether entry n is the first line of its key among the sections of
+    // its name: what a key listing shows.
+    std::vector<bool> first_of_key;
     std::vector<LinePlace> unparsed;
     std::vector<Group> groups;  // in the order their names first appear
     Slots group_slots;          // groups by name
@@ -194,6 +197,14 @@ struct Snapshot::Index {
         ScannedLine line;
         cursor.Next(line);
         return line;
+    }
+    // What ScanLine gives as the name of entry n, found without scanning
+    // the rest of its line: an entry's line holds its "=".
+    std::string_view EntryName(std::uint32_t entry) const {
+        std::string_view rest = bytes.substr(static_cast<std::size_t>(entry_offsets[entry]));
+        std::string_view name = rest.substr(0, rest.find('='));
+        std::size_t zero = name.find('\0');
+        return TrimBlanks(zero == std::string_view::npos ? name : name.substr(0, zero));
     }
     std::string_view SectionName(std::uint32_t section) const {
         return LineAt(sections[section].offset).name;
@@ -218,14 +229,17 @@ struct Snapshot::Index {
         const Group& g = groups[group];
         return key_slots.Find(
             g.slots_start, Slots::RoomFor(g.entries), hash,
-            [&](std::uint32_t entry) { return SameName(LineAt(entry_offsets[entry]).name, key); },
-            insert);
+            [&](std::uint32_t entry) { return SameName(EntryName(entry), key); }, insert);
     }
-    std::uint32_t FindEntry(std::uint32_t group, std::string_view key) const {
+    // The same for readers; with found, the entry's line as well.
+    std::uint32_t FindEntry(std::uint32_t group, std::string_view key,
+                            ScannedLine* found = nullptr) const {
         const Group& g = groups[group];
-        return key_slots.Find(
+        std::uint32_t entry = key_slots.Find(
             g.slots_start, Slots::RoomFor(g.entries), KeyHash(key),
-            [&](std::uint32_t entry) { return SameName(LineAt(entry_offsets[entry]).name, key); });
+            [&](std::uint32_t candidate) { return SameName(EntryName(candidate), key); });
+        if (found != nullptr && entry != kNone) *found = LineAt(entry_offsets[entry]);
+        return entry;
     }
 
     Entry MakeEntry(std::uint32_t number) const {
@@ -326,15 +340,15 @@ int Snapshot::ReadString(const char* section, const char* key, const char* defau
              s = index.sections[s].next_in_group) {
             for (std::uint32_t e = index.sections[s].first_entry;
                  e < index.sections[s].end_entry && room; ++e) {
-                std::string_view name = index.LineAt(index.entry_offsets[e]).name;
-                if (index.FindEntry(group, name) == e) room = listing.Add(name);
+                if (index.first_of_key[e]) room = listing.Add(index.EntryName(e));
             }
         }
         return listing.Finish();
     }
-    std::uint32_t entry = group == kNone ? kNone : index.FindEntry(group, QueryName(key));
-    if (entry != kNone)
-        return CopyValue(index.LineAt(index.entry_offsets[entry]).value, out, capacity);
+    ScannedLine line;
+    if (group != kNone && index.FindEntry(group, QueryName(key), &line) != kNone) {
+        return CopyValue(line.value, out, capacity);
+    }
     return CopyValue(default_value == nullptr ? "" : default_value, out, capacity);
 }
 
@@ -342,9 +356,11 @@ int Snapshot::ReadInt(const char* section, const char* key, int default_value) c
     if (section == nullptr || key == nullptr) return default_value;
     const Index& index = *index_;
     std::uint32_t group = index.FindGroup(QueryName(section));
-    std::uint32_t entry = group == kNone ? kNone : index.FindEntry(group, QueryName(key));
-    if (entry == kNone) return default_value;
-    return ParseNumber(index.LineAt(index.entry_offsets[entry]).value);
+    ScannedLine line;
+    if (group == kNone || index.FindEntry(group, QueryName(key), &line) == kNone) {
+        return default_value;
+    }
+    return ParseNumber(line.value);
 }
 
 std::shared_ptr<const Snapshot> SnapshotBuilder::Build(std::string_view bytes, bool exists) {
@@ -432,13 +448,14 @@ std::shared_ptr<const Snapshot> SnapshotBuilder::Build(std::shared_ptr<const std
         slots += Slots::RoomFor(g.entries);
     }
     index->key_slots.Size(slots);
+    index->first_of_key.assign(index->entry_offsets.size(), false);
     for (std::uint32_t g = 0; g < index->groups.size(); ++g) {
         for (std::uint32_t s = index->groups[g].first_section; s != kNone;
              s = index->sections[s].next_in_group) {
             for (std::uint32_t e = index->sections[s].first_entry; e < index->sections[s].end_entry;
                  ++e) {
-                std::string_view name = index->LineAt(index->entry_offsets[e]).name;
-                index->FindEntry(g, name, KeyHash(name), e);
+                std::string_view name = index->EntryName(e);
+                index->first_of_key[e] = index->FindEntry(g, name, KeyHash(name), e) == kNone;
             }
         }
     }
