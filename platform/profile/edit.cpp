@@ -1,6 +1,9 @@
 #include "platform/profile/edit.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/profile/line_scan.h"
@@ -43,6 +46,13 @@ class Changes {
         list_.push_back({begin, begin + line.raw.size(), std::move(text)});
     }
     void Insert(std::size_t at, std::string text) { list_.push_back({at, at, std::move(text)}); }
+    // For changes made out of order: by where they start, an insertion
+    // before a change that starts where it is.
+    void SortInFileOrder() {
+        std::stable_sort(list_.begin(), list_.end(), [](const Change& a, const Change& b) {
+            return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
+        });
+    }
 
     // The bytes with every change made.
     std::string Apply() const {
@@ -195,6 +205,135 @@ std::string DeleteSection(std::string_view bytes, std::string_view section) {
     return changes.Apply();
 }
 
+std::string Folded(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return folded;
+}
+
+// A line that a row of values is written to one after another, as each
+// write finds the line the one before it left.
+std::string WithValues(std::string text, const std::vector<std::string_view>& values) {
+    for (std::string_view value : values) {
+        LineCursor cursor(text);
+        ScannedLine line;
+        cursor.Next(line);
+        text = WithValue(line, value);
+    }
+    return text;
+}
+
+// One key of a row of writes to one section: its name as the first write
+// spells it, and every value written to it, in order.
+struct KeyWrites {
+    std::string_view key;
+    std::vector<std::string_view> values;
+    bool located = false;  // its first line in the file is found
+};
+
+// A line of the first section after which new keys may go, and the key
+// whose write drops it (kKept: none does).
+struct Anchor {
+    ScannedLine line;
+    std::size_t dropped_by;
+};
+constexpr std::size_t kKept = static_cast<std::size_t>(-1);
+
+// The writes of a row of kSetValue edits to one section, made in one walk
+// over the file, leaving what the same writes one by one leave: each key's
+// first line takes its values in turn and its later lines go when it is
+// first written; a key the section lacks goes, when it is first written,
+// after what is then the last key of the first section of the name (or its
+// header), and the keys added after it follow it.
+std::string SetValues(std::string_view bytes, const ProfileEdit* edits, std::size_t count) {
+    std::string_view section = TrimBlanks(edits[0].section);
+    std::vector<KeyWrites> keys;  // in the order of their first writes
+    std::unordered_map<std::string, std::size_t> by_name;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string_view key = TrimBlanks(edits[i].key);
+        auto [it, added] = by_name.emplace(Folded(key), keys.size());
+        if (added) keys.push_back({key, {}, false});
+        keys[it->second].values.push_back(edits[i].value);
+    }
+
+    std::string_view eol = LineBreakOf(SkipByteOrderMark(bytes));
+    Changes changes(bytes);
+    SectionWalk walk(bytes, section);
+    ScannedLine line;
+    ScannedLine last;
+    bool any_line = false;
+    // The lines of the first section that can be the last key when a key is
+    // added, whichever key's write adds it: a line drops out when a later
+    // one outlives it, so that few remain.
+    std::vector<Anchor> anchors;
+    while (walk.Next(line)) {
+        any_line = true;
+        last = line;
+        if (!walk.in_section()) continue;
+        std::size_t dropped_by = kKept;
+        if (line.kind == LineKind::kEntry) {
+            auto it = by_name.find(Folded(line.name));
+            if (it != by_name.end()) {
+                KeyWrites& writes = keys[it->second];
+                if (!writes.located) {
+                    writes.located = true;
+                    changes.Replace(line, WithValues(std::string(line.raw), writes.values));
+                } else {
+                    changes.Drop(line);
+                    dropped_by = it->second;
+                }
+            }
+        }
+        if (walk.in_first() && (line.kind == LineKind::kSection || line.kind == LineKind::kEntry)) {
+            while (!anchors.empty() && anchors.back().dropped_by <= dropped_by) anchors.pop_back();
+            anchors.push_back({line, dropped_by});
+        }
+    }
+    // A file of one line ending in a carriage return alone: the first key
+    // added completes it to CRLF, the line break the next keys then take.
+    std::string_view body = SkipByteOrderMark(bytes);
+    std::string_view later_eol =
+        body.find('\n') == std::string_view::npos && body.ends_with('\r') ? "\r\n" : eol;
+    std::string added;
+    std::size_t first_added = kKept;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        const KeyWrites& writes = keys[k];
+        if (writes.located) continue;
+        std::string text(writes.key);
+        text.append("=").append(writes.values.front());
+        text.append(first_added == kKept ? eol : later_eol);
+        if (first_added == kKept) first_added = k;
+        std::vector<std::string_view> later(writes.values.begin() + 1, writes.values.end());
+        added.append(WithValues(std::move(text), later));
+    }
+    if (!walk.found_section()) {
+        std::string text;
+        if (any_line) {
+            text.append(Completion(last, eol));
+            if (last.kind != LineKind::kBlank) text.append(eol);
+        }
+        text.append("[").append(section).append("]").append(eol).append(added);
+        changes.Insert(bytes.size(), std::move(text));
+    } else if (!added.empty()) {
+        // The last line still there when the first new key is written.
+        auto anchor = anchors.rbegin();
+        while (anchor->dropped_by < first_added) ++anchor;
+        // A line that goes later takes its completing line break with it.
+        std::string text(anchor->dropped_by == kKept ? Completion(anchor->line, eol) : "");
+        text.append(added);
+        changes.Insert(changes.OffsetOf(anchor->line) + anchor->line.raw.size(), std::move(text));
+    }
+    changes.SortInFileOrder();
+    return changes.Apply();
+}
+
+bool IsRowOfSets(const ProfileEdit& first, const ProfileEdit& next) {
+    return first.kind == EditKind::kSetValue && next.kind == EditKind::kSetValue &&
+           SameName(TrimBlanks(first.section), TrimBlanks(next.section));
+}
+
 }  // namespace
 
 bool IsWritable(const ProfileEdit& edit) {
@@ -221,6 +360,25 @@ std::string ApplyEdit(std::string_view bytes, const ProfileEdit& edit) {
             return DeleteSection(bytes, section);
     }
     return std::string(bytes);
+}
+
+std::string ApplyEdits(std::string_view bytes, const std::vector<ProfileEdit>& edits,
+                       bool* changed) {
+    std::string updated;
+    std::string_view current = bytes;
+    *changed = false;
+    for (std::size_t i = 0; i < edits.size();) {
+        std::size_t row = 1;
+        while (i + row < edits.size() && IsRowOfSets(edits[i], edits[i + row])) ++row;
+        std::string next =
+            row > 1 ? SetValues(current, &edits[i], row) : ApplyEdit(current, edits[i]);
+        *changed = *changed || next != current;
+        updated = std::move(next);
+        current = updated;
+        i += row;
+    }
+    if (edits.empty()) updated = std::string(bytes);
+    return updated;
 }
 
 }  // namespace zelta::profile

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zelta::profile {
 
@@ -40,5 +41,13 @@ bool IsWritable(const ProfileEdit& edit);
 //    section of that name; comments and other lines in it stay.
 // REQUIRES: IsWritable(edit).
 std::string ApplyEdit(std::string_view bytes, const ProfileEdit& edit);
+
+// The bytes with the edits applied in order: what ApplyEdit one edit after
+// another gives, with a row of kSetValue edits to one section made in one
+// walk over the bytes. *changed tells whether a step changed them (a later
+// edit may put back what an earlier one changed).
+// REQUIRES: IsWritable(edit) for each edit.
+std::string ApplyEdits(std::string_view bytes, const std::vector<ProfileEdit>& edits,
+                       bool* changed);
 
 }  // namespace zelta::profile

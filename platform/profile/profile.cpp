@@ -56,15 +56,8 @@ bool EditLocked(const std::string& path, const std::string& target,
     // Written as soon as one edit changes something, as the same edits one
     // by one would write (and so make) the file, even when a later one puts
     // back what was there.
-    std::string updated;
-    std::string_view bytes = *before;
     bool changed = false;
-    for (const ProfileEdit& edit : edits) {
-        std::string next = ApplyEdit(bytes, edit);
-        changed = changed || next != bytes;
-        updated = std::move(next);
-        bytes = updated;
-    }
+    std::string updated = ApplyEdits(*before, edits, &changed);
     if (!changed) return true;  // also a deletion from a missing file
     if (!ReplaceFile(target, updated, current, folder_fd)) return false;
     before.reset();  // the cache lets go of the old bytes below

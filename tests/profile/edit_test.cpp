@@ -331,6 +331,16 @@ TEST(ProfileBatch, LeavesTheBytesOfTheSameWritesOneByOne) {
                            {"MAPS", "work", nullptr},
                            {"WORK", nullptr, nullptr}},
                           folder, "layout");
+    // Where a row of new keys goes: after the last key still there when the
+    // first of them is written, completing a last line that lacks a break.
+    ExpectBatchAsOneByOne("[S]\na=1\n; note\nA=2", {{"S", "new", "1"}, {"S", "a", "3"}}, folder,
+                          "after a line that a later write drops");
+    ExpectBatchAsOneByOne("[S]\na=1\n; note\nA=2", {{"S", "a", "3"}, {"S", "new", "1"}}, folder,
+                          "after the lines an earlier write kept");
+    ExpectBatchAsOneByOne("[S]\r", {{"S", "a", "1"}, {"S", "b", "2"}}, folder,
+                          "the first key completes a lone carriage return");
+    ExpectBatchAsOneByOne("x\r", {{"T", "a", "1"}, {"T", "b", "2"}, {"t", "a", " 3"}}, folder,
+                          "the new section completes a lone carriage return");
     ExpectBatchAsOneByOne(kNoFile, {{"S", "k", nullptr}, {"S", nullptr, nullptr}}, folder,
                           "deletions from no file");
     ExpectBatchAsOneByOne(kNoFile, {{"S", "k", "v"}, {"S", nullptr, nullptr}}, folder,
@@ -340,13 +350,16 @@ TEST(ProfileBatch, LeavesTheBytesOfTheSameWritesOneByOne) {
     static const char* const kNames[] = {"a", "B", "s", "T", " maps ", "\xE9", "new", "a=b", ""};
     static const char* const kValues[] = {"", "1", " v w ", "\xE9\x80", "a=b", "x;y", "v\nw"};
     std::mt19937 random(20261224);
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 600; ++round) {
         std::string before = random() % 8 == 0 ? std::string(kNoFile) : testing::RandomFile(random);
-        std::vector<Write> writes(1 + random() % 8);
+        // Rows of writes to one section come often, as a copied map makes them.
+        std::vector<Write> writes(1 + random() % 12);
+        const char* section = kNames[random() % std::size(kNames)];
         for (Write& write : writes) {
-            write.section = kNames[random() % std::size(kNames)];
-            write.key = random() % 6 == 0 ? nullptr : kNames[random() % std::size(kNames)];
-            write.value = random() % 5 == 0 ? nullptr : kValues[random() % std::size(kValues)];
+            if (random() % 3 == 0) section = kNames[random() % std::size(kNames)];
+            write.section = section;
+            write.key = random() % 8 == 0 ? nullptr : kNames[random() % std::size(kNames)];
+            write.value = random() % 6 == 0 ? nullptr : kValues[random() % std::size(kValues)];
         }
         ExpectBatchAsOneByOne(
             before, writes, folder,
