@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/profile/profile.h"
+#include "platform/profile/snapshot_builder.h"
 #include "tests/profile/test_support.h"
 
 namespace zelta::profile {
@@ -187,6 +188,48 @@ TEST(ProfileConcurrency, ThreadsWritingAndReadingAtOnce) {
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(torn_reads, 0);
     ExpectEveryKey(path);
+}
+
+// The lists a snapshot makes when first asked for are made once, whichever
+// threads ask at once, and stay where they are.
+TEST(ProfileConcurrency, ThreadsAskingOneSnapshotForItsListsAtOnce) {
+    std::string text = "stray\n";
+    for (int section = 0; section < 20; ++section) {
+        text += "[S" + std::to_string(section) + "]\n";
+        for (int key = 0; key < 50; ++key) text += "k" + std::to_string(key) + "=v\n";
+    }
+    std::shared_ptr<const Snapshot> snapshot = SnapshotBuilder::Build(text, true);
+    constexpr int kThreads = 4;
+    std::vector<const Entry*> entries(kThreads);
+    std::vector<const Section*> sections(kThreads);
+    std::vector<const void*> lists(kThreads);
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < kThreads; ++thread) {
+        threads.emplace_back([&, thread] {
+            for (int section = 0; section < 20; ++section) {
+                std::string name = "s" + std::to_string(section);
+                for (int key = 0; key < 50; key += 7) {
+                    std::string key_name = "K" + std::to_string(key);
+                    if (snapshot->FindEntry(name.c_str(), key_name.c_str()) == nullptr) return;
+                }
+            }
+            entries[thread] = snapshot->FindEntry("S7", "k3");
+            sections[thread] = snapshot->FindSection("S7");
+            lists[thread] = thread % 2 ? static_cast<const void*>(&snapshot->sections())
+                                       : static_cast<const void*>(&snapshot->unparsed());
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int thread = 0; thread < kThreads; ++thread) {
+        ASSERT_NE(entries[thread], nullptr);
+        EXPECT_EQ(entries[thread], entries[0]);
+        EXPECT_EQ(sections[thread], sections[0]);
+        EXPECT_EQ(lists[thread], lists[thread % 2]);
+    }
+    EXPECT_EQ(entries[0]->line, 7 * 51 + 2 + 4);
+    EXPECT_EQ(sections[0]->entries.size(), 50u);
+    EXPECT_EQ(snapshot->sections().size(), 20u);
+    EXPECT_EQ(snapshot->unparsed().size(), 1u);
 }
 
 }  // namespace
