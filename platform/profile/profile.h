@@ -39,6 +39,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -140,6 +141,8 @@ class Snapshot {
     const std::vector<std::pair<int, std::string>>& unparsed() const;
 
     // The first section of that name, or nullptr (also for a null name).
+    // What sections(), unparsed(), FindSection and FindEntry return lives as
+    // long as the snapshot, and is the same object each time it is asked for.
     const Section* FindSection(const char* name) const;
     // The first entry of that key in the section (in any section of that
     // name), or nullptr.
