@@ -21,6 +21,7 @@
 #include "platform/hook/x11/cp1252_keysym.h"
 #include "tests/e2e_x11/mirla_process.h"
 #include "tests/e2e_x11/x_server.h"
+#include "tests/support/scratch_folder.h"
 
 namespace zelta::e2e {
 namespace {
@@ -201,9 +202,8 @@ TEST(X11KeyboardMapping, ExampleMapsBindInOneChangeAndUnbindInOneAtExit) {
     const std::map<int, std::string> before = observer.Keys();
 
     // A copy: the stop writes the current map into the file.
-    char dir[] = "/tmp/mirla-mapping-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string ini = std::string(dir) + "/zelta.ini";
+    zelta::testing::ScratchFolder folder;
+    const std::string ini = folder / "zelta.ini";
     std::ofstream(ini, std::ios::binary) << example;
     MirlaProcess mirla({"--ini", ini, "--keyboard", "x11"}, {"DISPLAY=" + server.display()});
     ASSERT_TRUE(mirla.started());
@@ -233,7 +233,6 @@ TEST(X11KeyboardMapping, ExampleMapsBindInOneChangeAndUnbindInOneAtExit) {
     EXPECT_GE(taken, static_cast<int>((needed.size() + 1) / 2));
 
     const int code = mirla.Stop();
-    std::filesystem::remove_all(dir);
     ASSERT_EQ(code, 0) << mirla.stderr_text();
     const int at_exit = observer.TakeMappingNotifies();
     EXPECT_GE(at_exit, 1);

@@ -209,9 +209,8 @@ TEST_F(X11LibraryModes, ACrashLeavesNoGrabAndNoKeyDown) {
 TEST(X11LibraryLostServer, ErrorTextsStayWholeAndUnchanged) {
     auto server = std::make_unique<XServer>();
     ASSERT_FALSE(server->display().empty()) << server->error();
-    char dir[] = "/tmp/mirla-lost-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string ini = std::string(dir) + "/zelta.ini";
+    zelta::testing::ScratchFolder folder;
+    const std::string ini = folder / "zelta.ini";
     std::ofstream(ini, std::ios::binary) << "[MAPS]\nMain=\n[Main]\n30_N=x\n";
     setenv("DISPLAY", server->display().c_str(), 1);
     ASSERT_EQ(ZeltaSelectKeyboard("x11"), 0);
@@ -238,7 +237,6 @@ TEST(X11LibraryLostServer, ErrorTextsStayWholeAndUnchanged) {
     EXPECT_EQ(torn.load(), 0);
     EXPECT_STREQ(working, "") << "a text given out was rewritten";
     UNINSTALL();
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
