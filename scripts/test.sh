@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the build needs, builds the debug and the sanitizer presets and
-# runs every test in both.
+# Installs what the build needs, then: the debug and sanitizer (ASan + UBSan)
+# presets with every test, the Debian packages, the evdev VM test, the fuzz
+# targets for a short while, and ThreadSanitizer on the library and backends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -26,13 +27,14 @@ if [ -z "${MIRLA_SKIP_VM_TEST:-}" ]; then
     bash scripts/vm-evdev-test.sh build/vm-evdev
 fi
 
+# Fuzz targets (clang, ASan + UBSan): a short fixed time each from the seeds
+# in fuzz/corpus; longer by hand with bash fuzz/run.sh SECONDS.
+echo "== fuzz"
+bash fuzz/run.sh 25
+
 # ThreadSanitizer on the library, the backends and the end-to-end tests (the
 # tsan preset builds only those: Qt is not built for it).
 echo "== tsan"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs"
 ctest --preset tsan -j "$jobs"
-# Fuzz targets (clang, ASan + UBSan): a short fixed time each from the seeds
-# in fuzz/corpus; longer by hand with bash fuzz/run.sh SECONDS.
-echo "== fuzz"
-bash fuzz/run.sh 25
