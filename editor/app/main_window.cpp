@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "editor/app/key_list_link.h"
 #include "editor/app/keyboard_navigation.h"
 #include "editor/app/keyboard_notice.h"
 #include "editor/app/library_window.h"
@@ -57,6 +58,8 @@ MainWindow::MainWindow(std::string config_path, std::optional<std::string> start
     Route(main_ids::kHide, [this](int) { HideEditor(); });
     Route(main_ids::kHelp, [this](int) { ShowHelp(); });
     Route(main_ids::kAbout, [this](int) { ShowAbout(); });
+    // Key assignment editing.
+    RouteKeyEditing();
 }
 
 MainWindow::~MainWindow() {
@@ -106,6 +109,7 @@ void MainWindow::SetupViews() {
     SetTopmost(settings_.on_top == 1);
     BuildDisplayFonts(settings_.display_font, settings_.display_charset);
     FillCharacterPicker();
+    SetupKeyEditing();
     RefreshView(ViewPart::kAll);
     StartPollTimer();
 }

@@ -28,6 +28,7 @@ class ListBox;
 
 namespace zelta::app {
 
+class KeyListLink;
 class LibraryWindow;
 class Look3D;
 
@@ -95,6 +96,8 @@ class MainWindow : public ui::Dialog {
   public:
     // The map tool (button kMapTool): runs it modally, not topmost meanwhile.
     void OpenMapTool();
+    // Key assignment editing: the key being edited (scan byte, 0 for none).
+    std::uint8_t CurrentScan() const { return current_scan_; }
 
   protected:
     void SetupWindow() override;
@@ -127,6 +130,24 @@ class MainWindow : public ui::Dialog {
     void HideEditor();
     void ShowHelp();
     void ShowAbout();
+    // Key assignment editing (main_window_editing.cpp).
+    void RouteKeyEditing();
+    void SetupKeyEditing();
+    void KeyFieldNotify(int code);
+    void Capture(int code);
+    unsigned ModifierIndex() const;
+    void SetModifierBoxes(unsigned modifier_index);
+    std::string CurrentKeyCode() const;
+    void RefreshCurrentKey();
+    void SyncKeyLists(int changed_id, int code);
+    void PickCharacter(int code);
+    void AddAssignment();
+    void MakeMapSelector();
+    void RemoveAssignment();
+    void MakeDeadKey();
+    std::uint8_t current_scan_ = 0;
+    bool selector_mode_ = false;
+    std::unique_ptr<KeyListLink> key_list_link_;
 
     std::string config_path_;
     std::optional<std::string> start_map_;

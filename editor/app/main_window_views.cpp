@@ -46,7 +46,8 @@ void MainWindow::RefreshView(ViewPart part) {
             RefreshKeyLists();
             return;
         case ViewPart::kCurrentKey:
-            return;  // comes with key editing
+            RefreshCurrentKey();
+            return;
     }
 }
 
