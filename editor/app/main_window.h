@@ -28,6 +28,7 @@ class ListBox;
 
 namespace zelta::app {
 
+class ClickFocus;
 class KeyListLink;
 class LibraryWindow;
 class Look3D;
@@ -148,6 +149,7 @@ class MainWindow : public ui::Dialog {
     std::uint8_t current_scan_ = 0;
     bool selector_mode_ = false;
     std::unique_ptr<KeyListLink> key_list_link_;
+    ClickFocus* click_focus_ = nullptr;  // a child of the window
 
     std::string config_path_;
     std::optional<std::string> start_map_;

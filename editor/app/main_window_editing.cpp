@@ -12,6 +12,7 @@
 
 #include "common/texts.h"
 #include "editor/app/ask_dead.h"
+#include "editor/app/click_focus.h"
 #include "editor/app/key_list_link.h"
 #include "editor/app/key_names.h"
 #include "editor/app/main_window.h"
@@ -96,6 +97,8 @@ void MainWindow::RouteKeyEditing() {
 void MainWindow::SetupKeyEditing() {
     key_list_link_ =
         std::make_unique<KeyListLink>(*List(main_ids::kKeyList), *List(main_ids::kTextList));
+    // Clicking the key field of an inactive window must start capture there.
+    click_focus_ = new ClickFocus(*this);
     // The key field shows only what the current-key view writes: a key that
     // reached it before capture mode took hold, or a paste, must not change it.
     ui::Edit* key_field = EditItem(main_ids::kKeyField);

@@ -2,6 +2,7 @@
 // change and switching maps from the list.
 #include <string>
 
+#include "editor/app/click_focus.h"
 #include "editor/app/main_window.h"
 #include "editor/app/switch_map.h"
 #include "editor/dialogs/info_box.h"
@@ -33,7 +34,9 @@ void MainWindow::PollStatus() {
 void MainWindow::Activate(int state, bool minimized) {
     if (poll_busy_) return;
     SETSILENT(state != ui::kWaInactive || dialog_open_ ? 1 : 0);
-    FocusItem(main_ids::kMapList);
+    // A click that activated the window keeps the focus on its control.
+    std::optional<int> clicked = click_focus_ ? click_focus_->Take() : std::nullopt;
+    FocusItem(state != ui::kWaInactive && clicked ? *clicked : main_ids::kMapList);
 }
 
 void MainWindow::Size(int size_type) {
