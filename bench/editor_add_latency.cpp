@@ -32,7 +32,7 @@ namespace main_ids = zelta::resources::main_ids;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr unsigned kT = 20, kA = 30, kX = 45, kY = 21, kLeftCtrl = 29;
+constexpr unsigned kT = 20, kA = 30, kX = 45, kY = 21, kLeftCtrl = 29, kF11 = 87, kF12 = 88;
 
 double Millis(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -83,10 +83,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "set-up failed: %s\n", editor.error().c_str());
         return 1;
     }
-    // Choose T once: capture it in the key field.
+    // Choose T once: capture it in the key field. The probe looks at keys
+    // never pressed, since a probe's own grab can make the backend's fail.
     editor.Click(main_ids::kKeyField);
-    Until([&] { return keyboard.IsGrabbed(kT + 8, 0); });
+    Until([&] { return keyboard.IsGrabbed(kF11 + 8, 0) || keyboard.IsGrabbed(kF12 + 8, 0); });
     keyboard.Tap(kT);
+    std::this_thread::sleep_for(200ms);
 
     std::vector<double> written, typed;
     int wrong = 0;
@@ -95,6 +97,7 @@ int main(int argc, char** argv) {
         const char letter = x ? 'x' : 'y';
         editor.Click(main_ids::kTextEdit);
         if (!Until([&] { return !keyboard.IsGrabbed(kT + 8, 0); })) ++wrong;
+        std::this_thread::sleep_for(100ms);  // the click's focus has settled
         keyboard.Press(kLeftCtrl);
         keyboard.Tap(kA);
         keyboard.Release(kLeftCtrl);
@@ -124,11 +127,43 @@ int main(int argc, char** argv) {
                 }
             }
         }
+        if (!arrived) {
+            ++wrong;
+            std::fprintf(stderr, "round %d: %s; the file has \"%s\"\n", round,
+                         stored ? "stored" : "not stored",
+                         zelta::testing::Value(ini, "Work", "20_N").c_str());
+        }
+    }
+    // The same switch to the other window without an edit: what the editor's
+    // deactivation costs by itself.
+    std::vector<double> switched;
+    const char current = rounds % 2 == 0 ? 'y' : 'x';
+    for (int round = 0; round < rounds; ++round) {
+        editor.Click(main_ids::kTextEdit);
+        if (!Until([&] { return !keyboard.IsGrabbed(kT + 8, 0); })) ++wrong;
+        std::this_thread::sleep_for(50ms);
+        Clock::time_point start = Clock::now();
+        XSetInputFocus(keyboard.display(), recorder.window(), RevertToParent, CurrentTime);
+        XSync(keyboard.display(), False);
+        recorder.Clear();
+        bool arrived = false;
+        while (!arrived && Clock::now() < start + 10s) {
+            keyboard.Tap(kT);
+            recorder.Collect(1ms);
+            for (const KeyRecord& record : recorder.records()) {
+                if (record.character == static_cast<char32_t>(current)) {
+                    switched.push_back(Millis(record.received - start));
+                    arrived = true;
+                    break;
+                }
+            }
+        }
         if (!arrived) ++wrong;
     }
     std::printf("editor Add on the X11 backend, Xvfb %s\n", server.display().c_str());
     Print("Add -> the file holds the text", written);
     Print("Add -> the key types it in another window", typed);
+    Print("focus to another window -> its key types (no edit)", switched);
     std::printf("%d rounds failed\n", wrong);
     return wrong == 0 ? 0 : 1;
 }
