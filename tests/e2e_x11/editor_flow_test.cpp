@@ -137,7 +137,7 @@ TEST(EditorX11, CaptureTypeAddAndTheKeyTypesTheTextElsewhere) {
     XSetInputFocus(keyboard.display(), recorder.window(), RevertToParent, CurrentTime);
     XSync(keyboard.display(), False);
     EXPECT_TRUE(TapUntilTyped(keyboard, recorder, kT, "hi there")) << recorder.text();
-    EXPECT_EQ(editor.Stop(), 0);
+    EXPECT_EQ(editor.Stop(), 0) << editor.Errors();
 }
 
 // A click into the key field of an editor that is not active activates it

@@ -43,11 +43,15 @@ EditorWindow::EditorWindow(const std::string& display, const std::string& ini,
         return;
     }
     const std::string program = app::testing::BinaryDir() + "/editor/app/zelta";
+    // In a sanitizer build: the session bus library keeps its connection for
+    // the life of the process, which is no leak of the editor's.
+    const std::string suppressions = folder + "/lsan.supp";
+    zelta::testing::WriteFile(suppressions, "leak:libdbus-1.so\n");
     child_ = std::make_unique<app::testing::ChildProcess>(
         program, std::vector<std::string>{"--keyboard", "x11", "--ini", ini, "--no-3d"},
         std::vector<std::string>{"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb",
                                  "XDG_RUNTIME_DIR=" + folder, "XDG_CONFIG_HOME=" + folder,
-                                 "WAYLAND_DISPLAY"},
+                                 "LSAN_OPTIONS=suppressions=" + suppressions, "WAYLAND_DISPLAY"},
         folder + "/zelta");
     for (int i = 0; i < 600 && window_ == 0 && child_->running(); ++i) {
         window_ = FindWindow(title);
