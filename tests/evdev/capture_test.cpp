@@ -52,14 +52,16 @@ class CaptureTest : public ::testing::Test, public HookPlatform {
     }
     void Yield() override {}
 
+    // The kernel reports a key event of the device, stamped with the time.
     void Key(const std::shared_ptr<FakeNode>& node, std::uint16_t code, std::int32_t value) {
         if (value == 0)
             node->held.reset(code);
         else
             node->held.set(code);
-        node->queue.push_back({EV_KEY, code, value});
-        node->queue.push_back({EV_SYN, SYN_REPORT, 0});
-        router_->DeviceReadable(node->fd);
+        clock_us_ += 1000;
+        node->queue.push_back({EV_KEY, code, value, clock_us_});
+        node->queue.push_back({EV_SYN, SYN_REPORT, 0, clock_us_});
+        router_->DevicesReadable();
     }
     void Tap(const std::shared_ptr<FakeNode>& node, std::uint16_t code) {
         Key(node, code, 1);
@@ -84,6 +86,7 @@ class CaptureTest : public ::testing::Test, public HookPlatform {
     TranslationState state_;
     MapTable table_;
     std::vector<unsigned> captures_;  // GETSCAN at each notification
+    std::int64_t clock_us_ = 0;
 };
 
 TEST_F(CaptureTest, EveryKeyIsReportedAndNoneGoesOut) {
