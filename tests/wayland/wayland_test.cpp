@@ -69,7 +69,15 @@ TEST_F(WaylandTest, TopmostAndTheInfoBoxDoNotHang) {
 
 TEST_F(WaylandTest, AMessageBoxIsAnsweredThere) {
     ASSERT_TRUE(ServeUntil([&] { return Exposed(); }));
-    auto press = WhenModal([] { PressMessageBoxButton(2); });
+    // Presses once the box is there: on a loaded machine the compositor may
+    // take a while to map it.
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        if (ui::FindDialog(kMessageBoxTemplate) == nullptr) return;
+        press.stop();
+        PressMessageBoxButton(2);
+    });
+    press.start(20);
     EXPECT_EQ(ShowMessageBox("Remember !", "A question", "OK,I try it later"), 2);
 }
 
