@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Installs what the build needs, then: the debug and sanitizer (ASan + UBSan)
-# presets with every test, the Debian packages, the evdev VM test, the fuzz
-# targets for a short while, and ThreadSanitizer on the library and backends.
+# Installs what the build needs, then: the format check, the debug and
+# sanitizer (ASan + UBSan) presets with every test, the Debian packages, the
+# evdev VM test, the fuzz targets for a short while, and ThreadSanitizer on
+# the library and backends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
+
+echo "== format"
+bash scripts/check-format.sh
 for preset in debug asan; do
     echo "== $preset"
     cmake --preset "$preset" >/dev/null
