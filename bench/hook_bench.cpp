@@ -13,7 +13,7 @@ namespace zelta::bench {
 namespace {
 
 class NullPlatform final : public HookPlatform {
-public:
+  public:
     std::int32_t CallNext(std::int16_t, std::uint16_t, std::uint32_t) override { return 0; }
     std::int16_t GetKeyState(std::uint8_t) override { return 0; }
     std::uintptr_t GetFocus() override { return 1; }

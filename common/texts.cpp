@@ -7,7 +7,9 @@ namespace zelta {
 
 namespace {
 
-char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char FoldAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -51,7 +53,8 @@ char* GetField(char* result, const char* text, char separator, unsigned n) {
         start = next + 1;
     }
     const char* end = std::strchr(start, separator);
-    std::size_t length = end != nullptr ? static_cast<std::size_t>(end - start) : std::strlen(start);
+    std::size_t length =
+        end != nullptr ? static_cast<std::size_t>(end - start) : std::strlen(start);
     std::memmove(result, start, length);
     result[length] = '\0';
     return result;
@@ -101,7 +104,8 @@ char* NumberToText(char* result, std::int32_t value, unsigned width) {
         magnitude /= 10;
     } while (magnitude != 0);
     if (value < 0) digits[length++] = '-';
-    unsigned pad = width > static_cast<unsigned>(length) ? width - static_cast<unsigned>(length) : 0;
+    unsigned pad =
+        width > static_cast<unsigned>(length) ? width - static_cast<unsigned>(length) : 0;
     char* out = result;
     for (unsigned i = 0; i < pad; ++i) *out++ = ' ';
     while (length > 0) *out++ = digits[--length];

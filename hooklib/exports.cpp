@@ -36,7 +36,7 @@ using config::kSectionSettings;
 // The hook's view of the platform: the backend, plus the editor window and
 // the lock, which Yield releases for a moment.
 class LibraryPlatform final : public HookPlatform {
-public:
+  public:
     LibraryPlatform(Library& library, Guard& guard) : library_(library), guard_(guard) {}
 
     std::int32_t CallNext(std::int16_t code, std::uint16_t vk, std::uint32_t data) override {
@@ -62,7 +62,7 @@ public:
         guard_.lock();
     }
 
-private:
+  private:
     Library& library_;
     Guard& guard_;
 };
@@ -94,7 +94,7 @@ void StartBackend(Library& library) {
     delete library.backend;
     library.backend = nullptr;
     const char* name = std::strcmp(library.keyboard_name, "auto") == 0 ? hook::AutoBackendName()
-                                                                         : library.keyboard_name;
+                                                                       : library.keyboard_name;
     library.backend = hook::CreateBackend(name).release();
     library.keyboard_error[0] = '\0';
     if (library.backend == nullptr) {
@@ -165,7 +165,9 @@ using zelta::TheLibrary;
 
 extern "C" {
 
-uint32_t GETZELTAVERSION(void) { return ZELTA_VERSION_STAMP; }
+uint32_t GETZELTAVERSION(void) {
+    return ZELTA_VERSION_STAMP;
+}
 
 void INSTALL(ZeltaWindow editor, const char* config_file) {
     zelta::Library& library = TheLibrary();
@@ -289,9 +291,13 @@ uint8_t GETSELECTED(void) {
     return library.table.current;
 }
 
-char* STRCODE(char* text, int16_t capacity) { return zelta::EscapeText(text, capacity); }
+char* STRCODE(char* text, int16_t capacity) {
+    return zelta::EscapeText(text, capacity);
+}
 
-char* STRDECODE(char* text) { return zelta::UnescapeText(text); }
+char* STRDECODE(char* text) {
+    return zelta::UnescapeText(text);
+}
 
 uint8_t GETSTATUS(uint8_t number) {
     zelta::Library& library = TheLibrary();
@@ -302,11 +308,16 @@ uint8_t GETSTATUS(uint8_t number) {
             library.state.map_changed = false;
             return changed ? 1 : 0;
         }
-        case 1: return zelta::KeyboardWorking(library) ? 1 : 0;
-        case 2: return library.state.capture ? 1 : 0;
-        case 3: return library.state.silent ? 1 : 0;
-        case 4: return library.state.dead_pending ? 1 : 0;
-        default: return 0;
+        case 1:
+            return zelta::KeyboardWorking(library) ? 1 : 0;
+        case 2:
+            return library.state.capture ? 1 : 0;
+        case 3:
+            return library.state.silent ? 1 : 0;
+        case 4:
+            return library.state.dead_pending ? 1 : 0;
+        default:
+            return 0;
     }
 }
 
@@ -377,12 +388,16 @@ void ZeltaSetStatusListener(ZeltaStatusProc proc, void* context) {
     listener.context = context;
 }
 
-void ZeltaSimSetSink(ZeltaSimSink sink, void* context) { zelta::hook::SimSetSink(sink, context); }
+void ZeltaSimSetSink(ZeltaSimSink sink, void* context) {
+    zelta::hook::SimSetSink(sink, context);
+}
 
 void ZeltaSimSetKeyState(uint8_t virtual_key, int16_t state) {
     zelta::hook::SimSetKeyState(virtual_key, state);
 }
 
-void ZeltaSimSetFocus(int has_focus) { zelta::hook::SimSetFocus(has_focus != 0); }
+void ZeltaSimSetFocus(int has_focus) {
+    zelta::hook::SimSetFocus(has_focus != 0);
+}
 
 }  // extern "C"

@@ -20,8 +20,9 @@ void SyncGrabs(Library& library) {
     if (library.backend == nullptr) return;
     const TranslationState& s = library.state;
     auto& last = library.synced;
-    if (last.table_generation == library.table_generation && last.current == library.table.current &&
-        last.capture == s.capture && last.silent == s.silent && last.dead_pending == s.dead_pending &&
+    if (last.table_generation == library.table_generation &&
+        last.current == library.table.current && last.capture == s.capture &&
+        last.silent == s.silent && last.dead_pending == s.dead_pending &&
         last.dead_map == s.dead_map) {
         return;
     }

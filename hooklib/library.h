@@ -34,7 +34,7 @@ struct Library {
     // ZeltaKeyboardName can hand it out while another thread selects again.
     const char* keyboard_name = "auto";
     hook::Backend* backend = nullptr;  // kept after UNINSTALL until the next INSTALL
-    bool backend_failed = false;  // the chosen backend is missing or did not start
+    bool backend_failed = false;       // the chosen backend is missing or did not start
     // Why the last INSTALL found no backend to start; written only there.
     char keyboard_error[kErrorCapacity] = {};
 

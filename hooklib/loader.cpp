@@ -27,7 +27,9 @@ char* CopyName(const char* name) {
 
 // True when a listing of result bytes filled a buffer of capacity: its last
 // name was cut.
-bool ListingCut(int result, int capacity) { return result >= capacity - 2; }
+bool ListingCut(int result, int capacity) {
+    return result >= capacity - 2;
+}
 
 const char* LastName(const char* list, int result) {
     const char* last = list;
@@ -37,7 +39,7 @@ const char* LastName(const char* list, int result) {
 
 // The map being built: bytes 1 ... with room for kMapCapacity bytes.
 class MapBuilder {
-public:
+  public:
     MapBuilder() { bytes_[0] = kEntryEnd; }
 
     // False when the entry with its end byte and the terminator does not fit.
@@ -58,7 +60,7 @@ public:
         return MakeMapString(bytes_, used_);
     }
 
-private:
+  private:
     static constexpr std::uint8_t kEmptyMap[3] = {kEntryEnd, kEntryEnd, kEntryEnd};
     std::uint8_t bytes_[kMapCapacity];
     std::size_t used_ = 1;

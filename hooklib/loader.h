@@ -41,10 +41,10 @@ struct LoadNote {
 };
 
 class LoadObserver {
-public:
+  public:
     virtual void Note(const LoadNote& note) = 0;
 
-protected:
+  protected:
     ~LoadObserver() = default;
 };
 

@@ -153,7 +153,8 @@ void CollectGrabs(const TranslationState& state, const MapTable& table, GrabComb
             std::uint8_t r = map->row[scan];
             if (r == 0) continue;
             for (unsigned m = 0; m < kModifierCount; ++m) {
-                if (map->offsets[r - 1][m] != 0) out.combos[scan] |= static_cast<std::uint8_t>(1u << m);
+                if (map->offsets[r - 1][m] != 0)
+                    out.combos[scan] |= static_cast<std::uint8_t>(1u << m);
             }
         }
     }

@@ -34,7 +34,7 @@ struct TranslationState {
 
 // What the hook needs of the platform.
 class HookPlatform {
-public:
+  public:
     virtual std::int32_t CallNext(std::int16_t code, std::uint16_t virtual_key,
                                   std::uint32_t key_data) = 0;
     virtual std::int16_t GetKeyState(std::uint8_t virtual_key) = 0;
@@ -45,7 +45,7 @@ public:
     // Lets other work run; the table may change meanwhile.
     virtual void Yield() = 0;
 
-protected:
+  protected:
     ~HookPlatform() = default;
 };
 

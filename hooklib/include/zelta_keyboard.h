@@ -60,9 +60,9 @@ ZELTA_EXPORT void ZeltaSetStatusListener(ZeltaStatusProc proc, void* context);
 /* What the hook did on the simulated platform, in order. The capture
  * notification goes to the registered editor window instead. */
 enum ZeltaSimOp {
-    ZELTA_SIM_CHAR = 1,   /* WM_CHAR posted to the focus window; value = byte */
-    ZELTA_SIM_YIELD = 3,  /* Yield */
-    ZELTA_SIM_PASS = 4    /* CallNextHookEx; the simulated next hook returns 0 */
+    ZELTA_SIM_CHAR = 1,  /* WM_CHAR posted to the focus window; value = byte */
+    ZELTA_SIM_YIELD = 3, /* Yield */
+    ZELTA_SIM_PASS = 4   /* CallNextHookEx; the simulated next hook returns 0 */
 };
 typedef void (*ZeltaSimSink)(void* context, int op, uint32_t value);
 

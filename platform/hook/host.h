@@ -46,7 +46,7 @@ struct GrabSet {
 };
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
 
     // A constant: valid for as long as the library is loaded.

@@ -8,7 +8,7 @@ namespace zelta::testing {
 namespace {
 
 class CheckTest : public ::testing::Test {
-protected:
+  protected:
     CliResult Check(const std::string& ini_text) {
         WriteFile(dir + "/zelta.ini", ini_text);
         return RunCli("check --ini '" + dir + "/zelta.ini'", "", dir);

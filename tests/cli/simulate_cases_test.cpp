@@ -44,7 +44,8 @@ std::vector<std::string> CaseFiles() {
     if (DIR* d = opendir(dir.c_str())) {
         while (dirent* entry = readdir(d)) {
             std::string name = entry->d_name;
-            if (name.size() > 4 && name.substr(name.size() - 4) == ".sim") files.push_back(dir + "/" + name);
+            if (name.size() > 4 && name.substr(name.size() - 4) == ".sim")
+                files.push_back(dir + "/" + name);
         }
         closedir(d);
     }
@@ -65,7 +66,8 @@ TEST_P(SimulateCase, PrintsWhatTheHookDid) {
     std::string after = ReadFile(ini);
     std::istringstream lines(parts["after"]);
     for (std::string line; std::getline(lines, line);) {
-        EXPECT_NE(after.find(line + "\n"), std::string::npos) << "missing line: " << line << "\n" << after;
+        EXPECT_NE(after.find(line + "\n"), std::string::npos) << "missing line: " << line << "\n"
+                                                              << after;
     }
 }
 
@@ -73,19 +75,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, SimulateCase, ::testing::ValuesIn(CaseFiles()),
                          [](const auto& info) {
                              std::string name = info.param.substr(info.param.rfind('/') + 1);
                              name = name.substr(0, name.size() - 4);
-                             for (char& c : name) if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                             for (char& c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
                              return name;
                          });
 
 TEST(Simulate, UnreadableLineNamesItsNumberAndExits2) {
     ScratchFolder folder;
     std::string dir = folder.path().string();
-    CliResult result = RunCli("simulate --ini '" + dir + "/z.ini'", "# comment\n\ncount\nbogus 1\n", dir);
+    CliResult result =
+        RunCli("simulate --ini '" + dir + "/z.ini'", "# comment\n\ncount\nbogus 1\n", dir);
     EXPECT_EQ(result.exit_code, 2);
     EXPECT_EQ(result.out, "0\n");
     EXPECT_NE(ReadFile(dir + "/stderr.txt").find("line 4"), std::string::npos);
-    for (const char* bad : {"down 0", "down 128", "down 30x", "up", "down 30 vk=", "select 256", "focus 2"}) {
-        EXPECT_EQ(RunCli("simulate --ini '" + dir + "/z.ini'", std::string(bad) + "\n", dir).exit_code, 2) << bad;
+    for (const char* bad :
+         {"down 0", "down 128", "down 30x", "up", "down 30 vk=", "select 256", "focus 2"}) {
+        EXPECT_EQ(
+            RunCli("simulate --ini '" + dir + "/z.ini'", std::string(bad) + "\n", dir).exit_code, 2)
+            << bad;
     }
 }
 

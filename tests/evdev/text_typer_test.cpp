@@ -27,7 +27,8 @@ std::unique_ptr<Layout> MakeLayout(const LayoutNames& names) {
 std::vector<std::uint8_t> PrintableBytes() {
     std::vector<std::uint8_t> bytes;
     for (int b = 32; b < 256; ++b) {
-        if (b != 0x7F && Windows1252ToUnicode(static_cast<std::uint8_t>(b)) != 0) bytes.push_back(b);
+        if (b != 0x7F && Windows1252ToUnicode(static_cast<std::uint8_t>(b)) != 0)
+            bytes.push_back(b);
     }
     return bytes;
 }

@@ -2,4 +2,6 @@
 #include "zelta_keyboard.h"
 #include "zeltalib.h"
 
-uint32_t zelta_c_header_check(void) { return GETZELTAVERSION(); }
+uint32_t zelta_c_header_check(void) {
+    return GETZELTAVERSION();
+}

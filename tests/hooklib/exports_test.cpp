@@ -24,8 +24,9 @@ std::vector<std::string>* sim_log = nullptr;
 
 void Record(void*, int op, uint32_t value) {
     if (sim_log == nullptr) return;
-    sim_log->push_back(op == ZELTA_SIM_CHAR ? "char " + std::to_string(value)
-                       : op == ZELTA_SIM_PASS ? "pass" : "yield");
+    sim_log->push_back(op == ZELTA_SIM_CHAR   ? "char " + std::to_string(value)
+                       : op == ZELTA_SIM_PASS ? "pass"
+                                              : "yield");
 }
 
 std::atomic<int> notifications{0};
@@ -44,7 +45,7 @@ std::string Selected(const TempIni& ini) {
 }
 
 class ExportsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(ZeltaSelectKeyboard("sim"), 0);
         sim_log = &log;
@@ -73,9 +74,14 @@ TEST_F(ExportsTest, BeforeInstallEverythingIsEmptyAndHarmless) {
 }
 
 TEST_F(ExportsTest, InstallLimitsTheSavedMapAndUninstallSavesIt) {
-    struct Case { const char* saved; int current; const char* written; } cases[] = {
-        {"Selected=7\n", 3, " 3"}, {"", 0, " 0"}, {"Selected= 2\n", 2, " 2"},
-        {"Selected=-4\n", 0, " 0"}, {"Selected=300\n", 3, " 3"},
+    struct Case {
+        const char* saved;
+        int current;
+        const char* written;
+    } cases[] = {
+        {"Selected=7\n", 3, " 3"},   {"", 0, " 0"},
+        {"Selected= 2\n", 2, " 2"},  {"Selected=-4\n", 0, " 0"},
+        {"Selected=300\n", 3, " 3"},
     };
     for (const auto& c : cases) {
         TempIni ini(std::string(kThreeMaps) + "[ZELTA]\n" + c.saved);

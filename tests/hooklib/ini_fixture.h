@@ -8,7 +8,7 @@
 namespace zelta::testing {
 
 class TempIni {
-public:
+  public:
     explicit TempIni(const std::string& text) : path_(folder_ / "zelta.ini") { Write(text); }
 
     void Write(const std::string& text) const { WriteFile(path_, text); }
@@ -16,7 +16,7 @@ public:
     const std::string& path() const { return path_; }
     const char* c_path() const { return path_.c_str(); }
 
-private:
+  private:
     ScratchFolder folder_;
     std::string path_;
 };

@@ -9,7 +9,10 @@ namespace zelta {
 namespace {
 
 TEST(CodeKey, WritesScanAndLetters) {
-    struct Case { std::uint8_t scan, mods; const char* code; } cases[] = {
+    struct Case {
+        std::uint8_t scan, mods;
+        const char* code;
+    } cases[] = {
         {30, 3, "30_CS"}, {157, 0, "157_N"}, {7, 1, "7_S"}, {255, 7, "255_CAS"}, {1, 6, "1_CA"},
     };
     for (const auto& c : cases) {
@@ -19,11 +22,14 @@ TEST(CodeKey, WritesScanAndLetters) {
 }
 
 TEST(DecodeKey, AcceptsWhatTheSearchFinds) {
-    struct Case { const char* code; std::uint8_t scan, mods; } cases[] = {
-        {"30_S", 30, 1}, {"030_S", 30, 1}, {" 30_S", 30, 1}, {"+30_S", 30, 1}, {"$1E_S", 30, 1},
-        {"30_S_x", 30, 1}, {"30_.", 30, 0}, {"30_..", 30, 0}, {"30_.S", 30, 0}, {"30_S.", 30, 1},
-        {"30_..C", 30, 1}, {"30_.CA", 30, 5}, {"30_CS.A", 30, 3}, {"255_CAS", 255, 7},
-        {"1_N", 1, 0}, {"72_CA", 72, 6},
+    struct Case {
+        const char* code;
+        std::uint8_t scan, mods;
+    } cases[] = {
+        {"30_S", 30, 1},    {"030_S", 30, 1},    {" 30_S", 30, 1},  {"+30_S", 30, 1},
+        {"$1E_S", 30, 1},   {"30_S_x", 30, 1},   {"30_.", 30, 0},   {"30_..", 30, 0},
+        {"30_.S", 30, 0},   {"30_S.", 30, 1},    {"30_..C", 30, 1}, {"30_.CA", 30, 5},
+        {"30_CS.A", 30, 3}, {"255_CAS", 255, 7}, {"1_N", 1, 0},     {"72_CA", 72, 6},
     };
     for (const auto& c : cases) {
         std::uint8_t scan = 0, mods = 0;
@@ -77,10 +83,22 @@ std::string Unescape(const char* text) {
 }
 
 TEST(EscapeText, EscapesWhenItFitsElseEmpties) {
-    struct Case { const char* text; std::int16_t capacity; const char* stored; } cases[] = {
-        {"ab cd e", 10, "ab\\scd\\se"}, {"a b c d", 10, ""}, {"plain", 6, "plain"},
-        {"plain", 1, ""}, {"a\\b", 5, "a\\\\b"}, {"a\\b", 4, ""}, {"", 1, ""}, {" ", 3, "\\s"},
-        {" ", 2, ""}, {"long text", 0, ""}, {"x", -5, ""},
+    struct Case {
+        const char* text;
+        std::int16_t capacity;
+        const char* stored;
+    } cases[] = {
+        {"ab cd e", 10, "ab\\scd\\se"},
+        {"a b c d", 10, ""},
+        {"plain", 6, "plain"},
+        {"plain", 1, ""},
+        {"a\\b", 5, "a\\\\b"},
+        {"a\\b", 4, ""},
+        {"", 1, ""},
+        {" ", 3, "\\s"},
+        {" ", 2, ""},
+        {"long text", 0, ""},
+        {"x", -5, ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Escape(c.text, c.capacity), c.stored) << c.text << " in " << c.capacity;
@@ -88,7 +106,9 @@ TEST(EscapeText, EscapesWhenItFitsElseEmpties) {
 }
 
 TEST(UnescapeText, ReadsEveryEscape) {
-    struct Case { const char* stored; const char* text;
+    struct Case {
+        const char* stored;
+        const char* text;
     } cases[] = {
         {"a\\sb\\\\c", "a b\\c"},
         {"\\065\\066", "AB"},
@@ -112,8 +132,8 @@ TEST(UnescapeText, ReadsEveryEscape) {
 }
 
 TEST(UnescapeText, UndoesEscapeText) {
-    const char* texts[] = {"a b", "\\", "\\\\s", " lead", "trail ", "\\065", "x\\sy", "",
-                           "all  spaces  ", "\xe9\\ \\"};
+    const char* texts[] = {"a b",   "\\",    "\\\\s", " lead",         "trail ",
+                           "\\065", "x\\sy", "",      "all  spaces  ", "\xe9\\ \\"};
     for (const char* text : texts) {
         char buffer[256] = {};
         std::strcpy(buffer, text);

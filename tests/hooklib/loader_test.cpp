@@ -11,7 +11,7 @@ namespace zelta {
 namespace {
 
 class Notes final : public LoadObserver {
-public:
+  public:
     void Note(const LoadNote& note) override {
         seen.push_back(std::to_string(static_cast<int>(note.issue)) + ":" + note.section + ":" +
                        note.key);
@@ -20,7 +20,8 @@ public:
 };
 
 std::string Bytes(const MapString* map) {
-    return map == nullptr ? "<null>" : std::string(reinterpret_cast<const char*>(map->bytes), map->length);
+    return map == nullptr ? "<null>"
+                          : std::string(reinterpret_cast<const char*>(map->bytes), map->length);
 }
 
 struct Loaded {
@@ -41,7 +42,9 @@ TEST(LoadMaps, BuildsMapStringsInSectionOrder) {
     ASSERT_EQ(l.table.count, 1);
     EXPECT_STREQ(l.table.names[0], "<off>");
     EXPECT_STREQ(l.table.names[1], "A");
-    EXPECT_EQ(Bytes(l.table.maps[1]), std::string("\x01\x1f\x09" "a b\x01", 7));
+    EXPECT_EQ(Bytes(l.table.maps[1]), std::string("\x01\x1f\x09"
+                                                  "a b\x01",
+                                                  7));
     EXPECT_EQ(l.notes.seen, (std::vector<std::string>{"3:A:Selector"}));
 }
 
@@ -77,14 +80,18 @@ TEST(LoadMaps, FirstOfTwoKeysForOneCombinationWins) {
     const std::uint8_t* text = l.table.maps[1]->Find(30, 1);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(text), 5), "first");
-    EXPECT_EQ(Bytes(l.table.maps[1]), std::string("\x01\x1f\x09" "first\x01\x1f\x09" "second\x01"));
+    EXPECT_EQ(Bytes(l.table.maps[1]), std::string("\x01\x1f\x09"
+                                                  "first\x01\x1f\x09"
+                                                  "second\x01"));
     EXPECT_EQ(l.notes.seen, (std::vector<std::string>{"8:A:030_S"}));
 }
 
 TEST(LoadMaps, ControlBytesFromDigitEscapesEndTheText) {
     Loaded l("[MAPS]\nA=\n[A]\n30_N=ab\\001cd\n31_N=x\\000y\n32_N=\\009tab\n");
-    EXPECT_EQ(Bytes(l.table.maps[1]),
-              std::string("\x01\x1f\x08" "ab\x01\x20\x08" "x\x01\x21\x08" "\ttab\x01"));
+    EXPECT_EQ(Bytes(l.table.maps[1]), std::string("\x01\x1f\x08"
+                                                  "ab\x01\x20\x08"
+                                                  "x\x01\x21\x08"
+                                                  "\ttab\x01"));
     EXPECT_EQ(l.notes.seen, (std::vector<std::string>{"6:A:30_N", "6:A:31_N"}));
 }
 
@@ -104,7 +111,8 @@ TEST(LoadMaps, LongValuesAreCutTo79) {
 TEST(LoadMaps, FullMapKeepsWhatFitsAndNeverOverflows) {
     // Each entry takes 3 + 79 bytes: 39 fit in 3,267 bytes, the 40th does not.
     std::string text = "[MAPS]\nA=\n[A]\n";
-    for (int scan = 1; scan <= 60; ++scan) text += std::to_string(scan) + "_N=" + std::string(79, 'x') + "\n";
+    for (int scan = 1; scan <= 60; ++scan)
+        text += std::to_string(scan) + "_N=" + std::string(79, 'x') + "\n";
     Loaded l(text);
     const MapString* map = l.table.maps[1];
     EXPECT_LE(map->length + 1u, kMapCapacity);
@@ -142,9 +150,11 @@ TEST(LoadAMap, ReloadsOneSlotAndLeavesTheRest) {
     LoadAMap(l.table, 0, *profile::Open(l.ini.c_path()));
     EXPECT_EQ(l.table.maps[0]->Find(2, 6), nullptr);
     EXPECT_NE(l.table.maps[0]->Find(3, 6), nullptr);
-    EXPECT_EQ(Bytes(l.table.maps[1]), std::string("\x01\x1f\x08" "a\x01"));
+    EXPECT_EQ(Bytes(l.table.maps[1]), std::string("\x01\x1f\x08"
+                                                  "a\x01"));
     LoadAMap(l.table, 2, *profile::Open(l.ini.c_path()));
-    EXPECT_EQ(Bytes(l.table.maps[2]), std::string("\x01\x1f\x08" "b2\x01"));
+    EXPECT_EQ(Bytes(l.table.maps[2]), std::string("\x01\x1f\x08"
+                                                  "b2\x01"));
     EXPECT_EQ(l.table.current, 2);
 }
 
@@ -156,7 +166,8 @@ TEST(LoadMaps, LongSelectorTargetIsNoted) {
 TEST(MapString, FindMatchesAPlainSearchOfTheBytes) {
     // The index must find exactly what a search for 1, key byte, modifier
     // byte finds first, for every combination.
-    Loaded l("[MAPS]\nA=\n[A]\n30_N=a\n30_S=b\n31_N=\\030\\009\n157_CAS=z\n30_N=dup\n2_N=\n254_A=x\n");
+    Loaded l(
+        "[MAPS]\nA=\n[A]\n30_N=a\n30_S=b\n31_N=\\030\\009\n157_CAS=z\n30_N=dup\n2_N=\n254_A=x\n");
     const MapString* map = l.table.maps[1];
     std::string bytes = Bytes(map);
     for (unsigned scan = 0; scan < 255; ++scan) {

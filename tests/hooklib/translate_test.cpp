@@ -15,7 +15,7 @@ namespace {
 
 // Records what the hook did, in the words of zelta-cli simulate.
 class FakePlatform final : public HookPlatform {
-public:
+  public:
     std::int32_t CallNext(std::int16_t, std::uint16_t, std::uint32_t) override {
         log.push_back("pass");
         return 0;
@@ -63,7 +63,7 @@ constexpr char kConfig[] =
     "[Other]\n18_N=E2\n";
 
 class TranslateTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto snapshot = profile::Open(ini.c_path());
         LoadMaps(table, *snapshot);
@@ -87,8 +87,12 @@ protected:
         if (result == kSwallow) platform.log.push_back("swallow");
         return platform.log;
     }
-    std::vector<std::string> Down(std::uint8_t scan, std::uint16_t vk = 0x41) { return Key(true, scan, vk); }
-    std::vector<std::string> Up(std::uint8_t scan, std::uint16_t vk = 0x41) { return Key(false, scan, vk); }
+    std::vector<std::string> Down(std::uint8_t scan, std::uint16_t vk = 0x41) {
+        return Key(true, scan, vk);
+    }
+    std::vector<std::string> Up(std::uint8_t scan, std::uint16_t vk = 0x41) {
+        return Key(false, scan, vk);
+    }
 
     testing::TempIni ini{kConfig};
     MapTable table;
@@ -115,7 +119,8 @@ TEST_F(TranslateTest, IgnoredVirtualKeysPassEvenWhenMapped) {
     for (std::uint16_t vk : {0, 1, 7, 13, 14, 15, 16, 17, 18}) {
         EXPECT_EQ(Down(28, vk), (Log{"pass"})) << vk;
     }
-    EXPECT_EQ(Down(28, 8), (Log{"char 101", "char 110", "char 116", "char 101", "char 114", "swallow"}));
+    EXPECT_EQ(Down(28, 8),
+              (Log{"char 101", "char 110", "char 116", "char 101", "char 114", "swallow"}));
 }
 
 TEST_F(TranslateTest, ModifiersChooseTheEntry) {
@@ -130,7 +135,8 @@ TEST_F(TranslateTest, ModifiersChooseTheEntry) {
     platform.ctrl = true;
     EXPECT_EQ(Down(31), (Log{"char 99", "char 116", "char 114", "char 108", "swallow"}));
     platform.ctrl = false;
-    EXPECT_EQ(Key(true, 32, 0x44, false, true), (Log{"char 97", "char 108", "char 116", "swallow"}));
+    EXPECT_EQ(Key(true, 32, 0x44, false, true),
+              (Log{"char 97", "char 108", "char 116", "swallow"}));
     EXPECT_EQ(Key(true, 72, 0x26, true), (Log{"char 117", "char 112", "swallow"}));
     EXPECT_EQ(Key(true, 72, 0x26, false), (Log{"pass"}));  // keypad 8 is not cursor up
 }

@@ -21,10 +21,17 @@ constexpr char kDefaultIni[] = "ZELTA.INI";
 
 void PrintOp(void*, int op, std::uint32_t value) {
     switch (op) {
-        case ZELTA_SIM_CHAR: std::printf("char %u\n", static_cast<unsigned>(value)); break;
-        case ZELTA_SIM_YIELD: std::puts("yield"); break;
-        case ZELTA_SIM_PASS: std::puts("pass"); break;
-        default: break;
+        case ZELTA_SIM_CHAR:
+            std::printf("char %u\n", static_cast<unsigned>(value));
+            break;
+        case ZELTA_SIM_YIELD:
+            std::puts("yield");
+            break;
+        case ZELTA_SIM_PASS:
+            std::puts("pass");
+            break;
+        default:
+            break;
     }
 }
 
@@ -36,7 +43,8 @@ void RecordOp(void* context, int op, std::uint32_t value) {
 }
 
 void PrintNotify(void*, std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam) {
-    if (message == ZELTA_WM_COMMAND && wparam == ZELTA_CAPTURE_ID && lparam == ZELTA_CAPTURE_LPARAM) {
+    if (message == ZELTA_WM_COMMAND && wparam == ZELTA_CAPTURE_ID &&
+        lparam == ZELTA_CAPTURE_LPARAM) {
         std::puts("notify");
     }
 }
@@ -96,8 +104,8 @@ struct Simulation {
         }
         auto s = static_cast<std::uint8_t>(scan);
         auto v = static_cast<std::uint16_t>(vk);
-        SimulatedKeyboard::Event event = down ? keyboard.Press(s, extended, v)
-                                              : keyboard.Release(s, extended, v);
+        SimulatedKeyboard::Event event =
+            down ? keyboard.Press(s, extended, v) : keyboard.Release(s, extended, v);
         ApplyKeyStates();
         passed = false;
         std::int32_t result = KEYBOARDHOOK(0, event.virtual_key, event.key_data);
@@ -120,12 +128,15 @@ struct Simulation {
             SETSILENT(static_cast<uint8_t>(value));
             return true;
         }
-        if (word == "select" && one_number(0, 255)) return SELECTMAP(static_cast<uint8_t>(value)), true;
+        if (word == "select" && one_number(0, 255))
+            return SELECTMAP(static_cast<uint8_t>(value)), true;
         if (word == "loadmaps" && n == 1) return LOADMAPS(), true;
-        if (word == "loadamap" && one_number(0, 255)) return LOADAMAP(static_cast<uint8_t>(value)), true;
+        if (word == "loadamap" && one_number(0, 255))
+            return LOADAMAP(static_cast<uint8_t>(value)), true;
         if (word == "uninstall" && n == 1) return UNINSTALL(), true;
         if (word == "install" && n == 1) return INSTALL(window, ini), true;
-        if (word == "focus" && one_number(0, 1)) return ZeltaSimSetFocus(static_cast<int>(value)), true;
+        if (word == "focus" && one_number(0, 1))
+            return ZeltaSimSetFocus(static_cast<int>(value)), true;
         if (word == "status" && (n == 1 || one_number(0, 255))) {
             std::printf("%u\n", GETSTATUS(n == 1 ? 0 : static_cast<uint8_t>(value)));
             return true;
@@ -162,7 +173,8 @@ struct Simulation {
             return false;
         }
         char code[8];
-        std::printf("%s\n", CODE(code, static_cast<uint8_t>(scan), static_cast<uint8_t>(modifiers)));
+        std::printf("%s\n",
+                    CODE(code, static_cast<uint8_t>(scan), static_cast<uint8_t>(modifiers)));
         return true;
     }
 
@@ -185,7 +197,8 @@ struct Simulation {
         long capacity = 0;
         if (!ReadNumber(cap_text.c_str(), -32768, 32767, capacity)) return false;
         // Room for the text however it grows, whatever capacity claims.
-        std::vector<char> buffer(2 * text.size() + 2 + static_cast<std::size_t>(capacity > 0 ? capacity : 0));
+        std::vector<char> buffer(2 * text.size() + 2 +
+                                 static_cast<std::size_t>(capacity > 0 ? capacity : 0));
         std::memcpy(buffer.data(), text.data(), text.size());
         std::printf("%s\n", STRCODE(buffer.data(), static_cast<int16_t>(capacity)));
         return true;

@@ -10,7 +10,7 @@ namespace zelta::cli {
 std::uint16_t UsVirtualKey(std::uint8_t scan, bool extended);
 
 class SimulatedKeyboard {
-public:
+  public:
     struct Event {
         std::uint16_t virtual_key;
         std::uint32_t key_data;
@@ -27,7 +27,7 @@ public:
     std::int16_t MenuState() const { return alt_ != 0 ? -128 : 0; }
     std::int16_t CapitalState() const;
 
-private:
+  private:
     std::uint32_t KeyData(std::uint8_t scan, bool extended, bool up) const;
     // One bit per held key: scan + 128 for extended keys.
     bool held_[256] = {};

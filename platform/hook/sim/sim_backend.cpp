@@ -20,9 +20,13 @@ void SimSetSink(SimSink sink, void* context) {
     sim_context = context;
 }
 
-void SimSetKeyState(std::uint8_t virtual_key, std::int16_t state) { key_states[virtual_key] = state; }
+void SimSetKeyState(std::uint8_t virtual_key, std::int16_t state) {
+    key_states[virtual_key] = state;
+}
 
-void SimSetFocus(bool has_focus) { focus = has_focus; }
+void SimSetFocus(bool has_focus) {
+    focus = has_focus;
+}
 
 void SimReport(SimOp op, std::uint32_t value) {
     std::lock_guard lock(sim_mutex);
@@ -34,13 +38,21 @@ std::int32_t SimBackend::CallNext(std::int16_t, std::uint16_t, std::uint32_t) {
     return 0;
 }
 
-std::int16_t SimBackend::GetKeyState(std::uint8_t virtual_key) { return key_states[virtual_key]; }
+std::int16_t SimBackend::GetKeyState(std::uint8_t virtual_key) {
+    return key_states[virtual_key];
+}
 
 // The one simulated window that can hold the focus.
-std::uintptr_t SimBackend::GetFocus() { return focus ? 1 : 0; }
+std::uintptr_t SimBackend::GetFocus() {
+    return focus ? 1 : 0;
+}
 
-void SimBackend::PostChar(std::uintptr_t, std::uint8_t byte) { SimReport(SimOp::kChar, byte); }
+void SimBackend::PostChar(std::uintptr_t, std::uint8_t byte) {
+    SimReport(SimOp::kChar, byte);
+}
 
-void SimBackend::Yield() { SimReport(SimOp::kYield, 0); }
+void SimBackend::Yield() {
+    SimReport(SimOp::kYield, 0);
+}
 
 }  // namespace zelta::hook

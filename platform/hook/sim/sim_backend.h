@@ -22,7 +22,7 @@ void SimSetFocus(bool has_focus);
 void SimReport(SimOp op, std::uint32_t value);
 
 class SimBackend final : public Backend {
-public:
+  public:
     const char* name() const override { return "sim"; }
     bool Install(HookProc) override { return true; }
     void Uninstall() override {}
