@@ -20,9 +20,12 @@
 #include "resources/templates.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/e2e_x11/physical_keyboard.h"
+#include "tests/support/serve_until.h"
 
 namespace zelta::app::testing {
 namespace {
+
+using zelta::testing::ServeUntil;
 
 // The Tab chain, from the map list on.
 const std::vector<int> kChain = {
@@ -37,15 +40,6 @@ QString Module() {
     const char* binary_dir = std::getenv("ZELTA_BINARY_DIR");
     return QString::fromStdString(std::string(binary_dir ? binary_dir : ZELTA_BINARY_DIR_DEFAULT) +
                                   "/editor/app/libzeltactl3d.so");
-}
-
-template <typename Check>
-bool ServeUntil(Check check) {
-    for (int i = 0; i < 500 && !check(); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return check();
 }
 
 // Lets the events of keys already sent arrive.

@@ -10,9 +10,12 @@
 #include "platform/ui/testing/qt_environment.h"
 #include "tests/app/map_tool_fixture.h"
 #include "tests/e2e_x11/physical_keyboard.h"
+#include "tests/support/serve_until.h"
 
 namespace zelta::app::testing {
 namespace {
+
+using zelta::testing::ServeUntil;
 
 using Names = std::vector<std::string>;
 using zelta::testing::Keys;
@@ -22,16 +25,6 @@ constexpr unsigned kLetters[] = {
     KEY_A, KEY_B, KEY_C, KEY_D, KEY_E, KEY_F, KEY_G, KEY_H, KEY_I, KEY_J, KEY_K, KEY_L, KEY_M,
     KEY_N, KEY_O, KEY_P, KEY_Q, KEY_R, KEY_S, KEY_T, KEY_U, KEY_V, KEY_W, KEY_X, KEY_Y, KEY_Z,
 };
-
-// Serves events until check() holds; false when it did not within a minute.
-template <typename Check>
-bool ServeUntil(Check check) {
-    for (int i = 0; i < 3000 && !check(); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return check();
-}
 
 class MapToolXvfbTest : public MapToolTest {
   protected:

@@ -18,27 +18,19 @@
 
 #include "platform/ui/testing/qt_environment.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/support/serve_until.h"
 
 extern char** environ;
 
 namespace zelta::app::testing {
 namespace {
 
+using zelta::testing::ServeUntil;
+
 constexpr std::uint32_t kMotifFunctionResize = 1u << 1;
 constexpr std::uint32_t kMotifFunctionMaximize = 1u << 4;
 constexpr std::uint32_t kMotifDecorResizeHandles = 1u << 2;
 constexpr std::uint32_t kMotifDecorMaximize = 1u << 6;
-
-// Serves events until check() holds; false when it did not within a minute
-// (openbox can be slow to start on a loaded machine).
-template <typename Check>
-bool ServeUntil(Check check) {
-    for (int i = 0; i < 3000 && !check(); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return check();
-}
 
 xcb_connection_t* Connection() {
     return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();

@@ -18,6 +18,7 @@
 
 #include "platform/ui/dialog.h"
 #include "platform/ui/window_ops.h"
+#include "tests/support/serve_until.h"
 
 namespace zelta::testing {
 
@@ -50,17 +51,6 @@ inline bool ReplaceText(QWidget* widget, const QString& text) {
     const int length = accessible->textInterface()->characterCount();
     accessible->editableTextInterface()->replaceText(0, length, text);
     return true;
-}
-
-// Serves events until check() holds; false when it did not within a minute
-// (a hang, not a measure of speed).
-template <typename Check>
-bool ServeUntil(Check check) {
-    for (int i = 0; i < 6000 && !check(); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return check();
 }
 
 // Presses a button as Press does and serves events until the click is

@@ -14,21 +14,14 @@
 #include "platform/ui/testing/qt_environment.h"
 #include "tests/app/child_process.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/support/serve_until.h"
 
 namespace zelta::app::testing {
 namespace {
 
-using zelta::testing::Value;
+using zelta::testing::ServeUntil;
 
-// Serves events until check() holds; false when it did not within a minute.
-template <typename Check>
-bool ServeUntil(Check check) {
-    for (int i = 0; i < 3000 && !check(); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return check();
-}
+using zelta::testing::Value;
 
 class WaylandTest : public MainWindowTest {
   protected:

@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <memory>
 
-#include "platform/ui/fonts.h"
+#include "platform/ui/testing/qt_environment.h"
 
 namespace {
 
@@ -12,11 +12,7 @@ class OffscreenEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "zelta-test";
-        static char* argv[] = {name, nullptr};
-        application_ = std::make_unique<QApplication>(argc, argv);
-        zelta::ui::InstallFontSubstitutions();
+        application_ = zelta::ui::testing::StartApplication();
     }
     void TearDown() override { application_.reset(); }
 

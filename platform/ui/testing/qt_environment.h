@@ -10,9 +10,15 @@
 // keeps its connection for the life of the process.
 #pragma once
 
+#include <QApplication>
+#include <memory>
 #include <string>
 
 namespace zelta::ui::testing {
+
+// The QApplication of a test program on the platform that QT_QPA_PLATFORM
+// names, with the editor's font substitutions.
+std::unique_ptr<QApplication> StartApplication();
 
 // Empty when the application is up; otherwise why not (Xvfb missing, ...),
 // for GTEST_SKIP.

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <memory>
 
-#include "platform/ui/fonts.h"
 #include "platform/ui/testing/headless_compositor.h"
 #include "platform/ui/testing/qt_environment.h"
 
@@ -33,11 +32,7 @@ class WaylandEnvironment : public ::testing::Environment {
         // driver, whose leaks at unload the leak checker cannot tell from the
         // program's own.
         qputenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none");
-        static int argc = 1;
-        static char name[] = "zelta-test";
-        static char* argv[] = {name, nullptr};
-        application_ = std::make_unique<QApplication>(argc, argv);
-        zelta::ui::InstallFontSubstitutions();
+        application_ = zelta::ui::testing::StartApplication();
     }
     void TearDown() override {
         application_.reset();

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <memory>
 
-#include "platform/ui/fonts.h"
 #include "platform/ui/testing/qt_environment.h"
 #include "platform/ui/testing/virtual_display.h"
 
@@ -24,11 +23,7 @@ class XvfbEnvironment : public ::testing::Environment {
         }
         qputenv("QT_QPA_PLATFORM", "xcb");
         qputenv("DISPLAY", QByteArray::fromStdString(display_->Name()));
-        static int argc = 1;
-        static char name[] = "zelta-test";
-        static char* argv[] = {name, nullptr};
-        application_ = std::make_unique<QApplication>(argc, argv);
-        zelta::ui::InstallFontSubstitutions();
+        application_ = zelta::ui::testing::StartApplication();
     }
     void TearDown() override {
         application_.reset();
