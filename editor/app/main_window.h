@@ -88,17 +88,16 @@ class MainWindow : public ui::Dialog {
     // returns "normal" when it now is, else what it is.
     QString ShowFromSecondStart();
 
-    // Tray indicator: makes a map current as the map list does, and tells
-    // whenever the title shows the current map anew.
-    void SelectMap(std::uint8_t index);
-  signals:
-    void CurrentMapShown();
-
-  public:
     // The map tool (button kMapTool): runs it modally, not topmost meanwhile.
     void OpenMapTool();
     // Key assignment editing: the key being edited (scan byte, 0 for none).
     std::uint8_t CurrentScan() const { return current_scan_; }
+    // Makes a map current as the map list does (for the tray indicator).
+    void SelectMap(std::uint8_t index);
+
+  signals:
+    // The title shows the current map anew (after every switch and refresh).
+    void CurrentMapShown();
 
   protected:
     void SetupWindow() override;
