@@ -48,6 +48,9 @@ class AskListDialog : public ui::Dialog {
         SetItemText(asklist_ids::kPrompt, prompt_);
         ui::ListBox* list = List(asklist_ids::kNames);
         for (const std::string& name : names_) list->Add(name);
+        // The first name starts chosen: the list's focus frame on it looks
+        // like a choice, and OK on an unchosen list would import nothing.
+        if (list->Count() > 0) list->SetCurSel(0);
     }
     void Ok() override {
         ui::ListBox* list = List(asklist_ids::kNames);

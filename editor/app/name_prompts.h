@@ -14,7 +14,7 @@ namespace zelta::app {
 // with OK, the empty text when they go "< Back".
 std::string AskNameWithPrompt(QWidget* owner, const std::string& prompt);
 
-// Shows prompt above the names, sorted. Returns the name selected when the
+// Shows prompt above the names, sorted, the first one selected. Returns the name selected when the
 // user confirms with OK, the empty text when none is selected or they go
 // "< Back". Names are carried whole, however long.
 std::string AskFromListWithPrompt(QWidget* owner, const std::string& prompt,

@@ -45,6 +45,10 @@ std::string ToAnsi(QStringView text) {
     return result;
 }
 
+bool IsAnsi(QStringView text) {
+    return FromAnsi(ToAnsi(text)) == text;
+}
+
 std::size_t CopyText(char* buffer, std::size_t count, std::string_view text) {
     if (count == 0) return 0;
     const std::size_t n = std::min(count - 1, text.size());

@@ -22,6 +22,9 @@ QString FromAnsi(std::string_view text);
 // becomes "?".
 std::string ToAnsi(QStringView text);
 
+// True when every character of text has a byte, so ToAnsi keeps it.
+bool IsAnsi(QStringView text);
+
 // Copies at most count - 1 bytes of text and a terminating zero into buffer,
 // like WM_GETTEXT, and returns the number of bytes copied without the zero.
 // count 0 copies nothing. REQUIRES: buffer has room for count bytes.

@@ -75,6 +75,11 @@ void Dialog::BuildWindow() {
     for (const ControlTemplate& control : template_.controls) {
         made.push_back(CreateControl(control, units_, this));
         AddControl(made.back());
+        // Each control is given the font outright: a style sheet on the
+        // owner (the 3-D look's on the main window, which its dialogs
+        // inherit) stops the dialog's font from reaching its children, which
+        // would then show the desktop's wider default font.
+        if (made.back() != nullptr) made.back()->Widget()->setFont(font);
     }
     LinkLabels(made);
 }

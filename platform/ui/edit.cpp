@@ -1,5 +1,7 @@
 #include "platform/ui/edit.h"
 
+#include <QValidator>
+
 #include "platform/ui/ansi_text.h"
 #include "platform/ui/messages.h"
 
@@ -8,6 +10,16 @@ namespace {
 
 // QLineEdit's own largest length.
 constexpr int kLargestLimit = 32767;
+
+// Refuses what the bytes behind the toolkit cannot hold: a typed or pasted
+// character that Windows-1252 lacks would otherwise be kept as "?".
+class AnsiValidator : public QValidator {
+  public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& /*position*/) const override {
+        return IsAnsi(input) ? Acceptable : Invalid;
+    }
+};
 
 }  // namespace
 
@@ -18,6 +30,7 @@ Edit::Edit(int id, StyleBits style, QWidget* parent) : QLineEdit(parent), Contro
     setAlignment(alignment | Qt::AlignVCenter);
     setFrame((style & style::kBorder) != 0);
     setMaxLength(kLargestLimit);
+    setValidator(new AnsiValidator(this));
     connect(this, &QLineEdit::textChanged, this, [this] { Notify(kEnChange); });
 }
 

@@ -18,11 +18,16 @@
 #include <thread>
 #include <vector>
 
+#include "editor/dialogs/message_box.h"
 #include "platform/ui/check_box.h"
 #include "platform/ui/combo_box.h"
 #include "platform/ui/edit.h"
+#include "platform/ui/push_button.h"
 #include "platform/ui/testing/qt_environment.h"
+#include "platform/ui/window_ops.h"
+#include "resources/templates.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/dialogs/box_driver.h"
 
 namespace zelta::app::testing {
 namespace {
@@ -231,6 +236,55 @@ TEST_F(Look3DRenderTest, OnTopChangesOnlyTheLayer) {
         EXPECT_TRUE(window_->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
         EXPECT_EQ(Faces(*window_), normal) << (with_3d ? "3-D" : "plain");
     }
+}
+
+// The fonts of every control of a dialog that the main window owns, and
+// whether the message box's texts show whole.
+std::vector<std::string> DialogFonts(MainWindow& owner, const char* name) {
+    ui::Dialog dialog(resources::Template(name), &owner);
+    dialog.Create();
+    dialog.show();
+    QCoreApplication::processEvents();
+    std::vector<std::string> fonts;
+    for (ui::Control* control : dialog.Controls()) {
+        QWidget* widget = control->Widget();
+        fonts.push_back(std::to_string(control->Id()) + " " +
+                        QFontInfo(widget->font()).family().toStdString() + " " +
+                        std::to_string(QFontInfo(widget->font()).pixelSize()));
+    }
+    dialog.close();
+    return fonts;
+}
+
+// The main window's style sheet of the 3-D look reaches the dialogs it owns;
+// their controls keep the template's font all the same, so that texts fit
+// as they do without the look (the Hide question, a label beside its field).
+TEST_F(Look3DRenderTest, OwnedDialogsKeepTheTemplatesFont) {
+    const char* const templates[] = {"DLG_MBOX", "SETTINGS", "MAPTOOL", "ASKNAME",
+                                     "ASKLIST",  "ASKDEAD",  "DLG_FONT"};
+    std::map<bool, std::vector<std::vector<std::string>>> fonts;
+    std::map<bool, bool> hide_question_whole;
+    for (bool with_3d : {false, true}) {
+        OpenIn(kThemes[0], with_3d);
+        for (const char* name : templates) fonts[with_3d].push_back(DialogFonts(*window_, name));
+        ui::SetMainWindow(window_.get());
+        WhenOpen(kMessageBoxTemplate, [&hide_question_whole, with_3d](ui::Dialog* box) {
+            ASSERT_NE(box, nullptr);
+            QWidget* text = box->ItemWidget(kMessageTextId);
+            hide_question_whole[with_3d] = text->heightForWidth(text->width()) <= text->height();
+            box->Button(kFirstButtonId)->click();
+        });
+        ShowMessageBox("Remember !",
+                       "You are going to hide Mirla. From now on it will start automatically "
+                       "hidden. \r\n\r\nTo make it visible again you will have to start it two "
+                       "times in sequence.",
+                       "OK,I try it later");
+        ui::SetMainWindow(nullptr);
+    }
+    for (std::size_t i = 0; i < std::size(templates); ++i)
+        EXPECT_EQ(fonts[true][i], fonts[false][i]) << templates[i];
+    EXPECT_TRUE(hide_question_whole[false]);
+    EXPECT_TRUE(hide_question_whole[true]);
 }
 
 }  // namespace

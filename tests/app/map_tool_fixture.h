@@ -84,14 +84,15 @@ class MapToolTest : public MainWindowTest {
         script_.On("ASKNAME", "< Back",
                    [](ui::Dialog& ask) { ask.Button(askname_ids::kBack)->click(); });
     }
-    // Picks name in ASKLIST (nothing when empty) and presses OK.
+    // Picks name in ASKLIST (takes away the selection when empty) and
+    // presses OK.
     void PickFromList(const std::string& name, std::vector<std::string>* rows = nullptr,
                       std::string* prompt = nullptr) {
         script_.On("ASKLIST", "pick " + name, [name, rows, prompt](ui::Dialog& ask) {
             ui::ListBox* list = ask.List(asklist_ids::kNames);
             if (rows != nullptr) *rows = Rows(*list);
             if (prompt != nullptr) *prompt = ask.ItemText(asklist_ids::kPrompt);
-            if (!name.empty()) list->SetCurSel(list->FindExact(-1, name));
+            list->SetCurSel(name.empty() ? -1 : list->FindExact(-1, name));
             ask.Button(asklist_ids::kOk)->click();
         });
     }

@@ -289,6 +289,28 @@ TEST_F(MapToolTest, ImportPicksAMapAndGivesItANewName) {
     EXPECT_NE(INDEXBYMAP("Greek"), 0);
 }
 
+// The list starts with its first name chosen, so OK at once imports it,
+// also from a file of one map.
+TEST_F(MapToolTest, ImportListStartsWithTheFirstNameChosen) {
+    Open(kConfig);
+    std::string exchange = folder_ / "shared.key";
+    zelta::testing::WriteFile(exchange,
+                              "[MAPS]\nZulu=\nAlpha=\n[Alpha]\n40_N=one\n[Zulu]\n42_N=z\n");
+    std::string chosen;
+    Press(maptool_ids::kImport);
+    ChooseFile(exchange, "Open");
+    script_.On("ASKLIST", "OK at once", [&chosen](ui::Dialog& ask) {
+        ui::ListBox* list = ask.List(asklist_ids::kNames);
+        if (list->CurSel() != ui::kLbErr) chosen = list->Text(list->CurSel());
+        ask.Button(asklist_ids::kOk)->click();
+    });
+    TypeName("Greek");
+    Back();
+    RunMapTool();
+    EXPECT_EQ(chosen, "Alpha") << "the first of the sorted names";
+    EXPECT_EQ(Keys(file_, "Greek"), (Names{"40_N"}));
+}
+
 TEST_F(MapToolTest, ImportCancelledAnywhereChangesNothing) {
     Open(kConfig);
     const std::string before = ReadFile(file_);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QTest>
 #include <QWidget>
 #include <string>
@@ -24,6 +26,34 @@ TEST(Edit, EveryByteRoundTrips) {
     const std::string bytes = AllBytes();
     edit.SetText(bytes);
     EXPECT_EQ(edit.Text(), bytes);
+}
+
+// A character without a byte would reach the file as "?": typing or
+// pasting it changes nothing, while the characters Windows-1252 holds go in.
+TEST(Edit, RefusesCharactersWithoutAByte) {
+    struct Case {
+        const char* typed;  // UTF-8
+        std::string kept;   // Windows-1252
+    };
+    const Case cases[] = {
+        {"\u017B\u00F3\u0142w", "\xF3w"},                        // Polish: only o-acute has a byte
+        {"a\u2192b", "ab"},                                      // an arrow
+        {"\U0001F600x", "x"},                                    // outside the basic plane
+        {"\u20AC \u201Cq\u201D \u00E4", "\x80 \x93q\x94 \xE4"},  // all held
+    };
+    for (const Case& c : cases) {
+        Edit edit(205, 0, nullptr);
+        for (char32_t code : QString::fromUtf8(c.typed).toUcs4()) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier,
+                          QString::fromUcs4(&code, 1));
+            QCoreApplication::sendEvent(&edit, &key);
+        }
+        EXPECT_EQ(edit.Text(), c.kept) << c.typed;
+        Edit pasted(205, 0, nullptr);
+        pasted.insert(QString::fromUtf8(c.typed));
+        const bool whole = c.kept.size() == QString::fromUtf8(c.typed).size();
+        EXPECT_EQ(pasted.Text(), whole ? c.kept : std::string()) << "pasted " << c.typed;
+    }
 }
 
 TEST(StaticText, KeepsItsBytesAndBreaksLinesAtCrLf) {
