@@ -8,7 +8,8 @@ root=$(pwd)
 bash scripts/install-deps.sh
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-need=(debhelper lintian dpkg-dev)
+# dpkg-buildpackage refuses to start without build-essential.
+need=(build-essential debhelper lintian dpkg-dev)
 missing=()
 for pkg in "${need[@]}"; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
