@@ -2,10 +2,12 @@
 // its size is fixed, so the window manager must be offered neither a resize
 // function nor maximizing, also after the window went on top.
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <xcb/xcb.h>
+#include <filesystem>
 
 #include <QGuiApplication>
 #include <QWindow>
@@ -77,16 +79,23 @@ class WindowManagerTest : public MainWindowTest {
         if (!ui::testing::EnvironmentError().empty())
             GTEST_SKIP() << ui::testing::EnvironmentError();
         MainWindowTest::SetUp();
+        // openbox names itself on the root window before it manages
+        // windows; it runs its start-up command once it does.
+        const std::string ready = folder_ / "openbox-ready";
+        std::string startup = "touch " + ready;
         char program[] = "openbox";
         char option[] = "--sm-disable";
-        char* argv[] = {program, option, nullptr};
+        char startup_option[] = "--startup";
+        char* argv[] = {program, option, startup_option, startup.data(), nullptr};
         if (posix_spawnp(&openbox_, "openbox", nullptr, nullptr, argv, environ) != 0) {
             openbox_ = -1;
             GTEST_SKIP() << "openbox is not installed";
         }
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(Connection())).data->root;
-        ASSERT_TRUE(ServeUntil([&] { return !Property(root, "_NET_SUPPORTING_WM_CHECK").empty(); }))
-            << "openbox did not start";
+        ASSERT_TRUE(ServeUntil([&] {
+            return !Property(root, "_NET_SUPPORTING_WM_CHECK").empty() &&
+                   std::filesystem::exists(ready);
+        })) << "openbox did not start";
     }
     void TearDown() override {
         window_.reset();
