@@ -28,5 +28,8 @@ case "$show" in
     2) where="minimized: restore it from the panel, or run this again" ;;
     *) where="as the show command ShowWindow=$show says" ;;
 esac
-echo "run.sh: starting zelta on display ${DISPLAY:-${WAYLAND_DISPLAY:-none}}; its window comes up $where"
+# Without a display zelta says so itself, and how to run it without one.
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    echo "run.sh: starting zelta on display ${DISPLAY:-$WAYLAND_DISPLAY}; its window comes up $where"
+fi
 exec build/release/editor/app/zelta "$@"
