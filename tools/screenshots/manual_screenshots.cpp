@@ -96,12 +96,13 @@ void PressOn(Dialog* dialog, int id) {
     dialog->Notify(id, zelta::ui::kBnClicked);
 }
 
-// Chooses the key A in the key field, if key editing takes it from the
-// keyboard, so that the main window shows a key being edited.
+// Captures Alt+A in the key field, so that the main window shows a key
+// being edited with its text ("ä" in the example's map German).
 void CaptureKeyA(zelta::app::MainWindow& window) {
     window.FocusItem(main_ids::kKeyField);
     Serve();
-    const std::uint32_t data = 1u | (30u << 16);
+    // Bit 29 of the key data: Alt held.
+    const std::uint32_t data = 1u | (30u << 16) | (1u << 29);
     KEYBOARDHOOK(0, 'A', data);
     KEYBOARDHOOK(0, 'A', data | 0xC0000000u);
     Serve();
