@@ -100,6 +100,12 @@ std::string ReadLongOptions(const std::vector<std::string>& arguments, CommandLi
             if (line.error.empty() && !KnownKeyboard(value)) {
                 line.error = "unknown keyboard \"" + value + "\" (auto, x11, evdev or sim)";
             }
+        } else if (TakeOption(arguments, i, "--autostart", value, line.error)) {
+            if (value == "on" || value == "off") {
+                line.autostart = value == "on";
+            } else if (line.error.empty()) {
+                line.error = "--autostart takes on or off, not \"" + value + "\"";
+            }
         } else if (word == "--no-3d") {
             no_3d = true;
         } else if (word == "--help" || word == "-h") {
@@ -139,12 +145,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string CommandLineHelp() {
     return "usage: zelta [/I:PATH] [/M:MAP] [/NO3D] [--ini PATH] [--map NAME] [--no-3d]\n"
-           "             [--keyboard auto|x11|evdev|sim] [--help] [--version]\n"
+           "             [--keyboard auto|x11|evdev|sim] [--autostart on|off] [--help]\n"
+           "             [--version]\n"
            "The Mirla editor: edit keyboard maps and choose the current one.\n"
            "  /I:PATH, --ini PATH   configuration file (default ZELTA.INI in ~/.config/zelta)\n"
            "  /M:MAP,  --map NAME   map to make current at start\n"
            "  /NO3D,   --no-3d      plain controls, without the 3-D look\n"
            "  --keyboard NAME       how to reach the keyboard (default auto)\n"
+           "  --autostart on|off    start the editor at login (with this configuration\n"
+           "                        file), or no longer; then end\n"
            "The switches /I: and /M: upper-case their value and end it at the next \"/\";\n"
            "the long options take it as it stands.\n";
 }

@@ -10,6 +10,7 @@
 //   --map NAME        the start map (also --map=NAME)
 //   --no-3d           no 3-D look
 //   --keyboard NAME   the keyboard backend: auto, x11, evdev or sim
+//   --autostart on|off  start the editor at login, or not (and end)
 //   --help, --version
 #pragma once
 
@@ -26,6 +27,8 @@ struct CommandLine {
     std::string keyboard = "auto";
     bool help = false;
     bool version = false;
+    // Set by --autostart: write (true) or remove (false) the login entry.
+    std::optional<bool> autostart;
     std::string error;  // not empty: the line is refused
     // Not empty when "/I:" ended its path at a "/" inside it: the text the
     // user gave after "/I:" (as typed), of which config_path is the cut part.

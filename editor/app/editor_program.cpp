@@ -1,9 +1,11 @@
 #include "editor/app/editor_program.h"
 
+#include <QFileInfo>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "editor/app/autostart.h"
 #include "editor/app/command_line.h"
 #include "editor/app/config_notice.h"
 #include "editor/app/instance_socket.h"
@@ -97,8 +99,27 @@ int RunMainWindow(ui::Application& application, const CommandLine& line, Look3D&
     return 0;
 }
 
-// Prints what --help, --version or a refused line ask for; true when the
-// program ends here.
+// --autostart: writes or removes the login entry, which starts this program
+// with this configuration file; returns the exit code.
+int ChangeAutostart(const CommandLine& line) {
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    QString config = QString::fromStdString(line.config_path);
+    // A bare name is found in the configuration folder; any other relative
+    // path is meant from here, not from where the session starts.
+    if (config.contains('/')) config = QFileInfo(config).absoluteFilePath();
+    QString error;
+    if (!SetAutostart(*line.autostart, program, config, &error)) {
+        std::fprintf(stderr, "zelta: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf(*line.autostart ? "zelta: Mirla starts at login (%s)\n"
+                                : "zelta: Mirla no longer starts at login (%s removed)\n",
+                qPrintable(AutostartEntryPath()));
+    return 0;
+}
+
+// Prints what --help, --version, --autostart or a refused line ask for; true
+// when the program ends here.
 bool AnswerWithoutWindow(const CommandLine& line, const char* program, int* exit_code) {
     if (!line.error.empty()) {
         std::fprintf(stderr, "zelta: %s\n%s", line.error.c_str(), CommandLineHelp().c_str());
@@ -107,6 +128,8 @@ bool AnswerWithoutWindow(const CommandLine& line, const char* program, int* exit
         std::fputs(CommandLineHelp().c_str(), stdout);
     } else if (line.version) {
         std::printf("zelta (Mirla) %s\n", ZELTA_PROJECT_VERSION);
+    } else if (line.autostart) {
+        *exit_code = ChangeAutostart(line);
     } else if (ZeltaSelectKeyboard(line.keyboard.c_str()) != 0) {
         std::fprintf(stderr, "zelta: the keyboard backend \"%s\" is not built in\n",
                      line.keyboard.c_str());

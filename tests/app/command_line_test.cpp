@@ -77,6 +77,9 @@ TEST(CommandLineTest, OptionsWithoutWindow) {
     EXPECT_TRUE(ParseCommandLine({"/I:x", "--version"}).version);
     EXPECT_EQ(ParseCommandLine({"--keyboard", "sim"}).keyboard, "sim");
     EXPECT_EQ(ParseCommandLine({}).keyboard, "auto");
+    EXPECT_EQ(ParseCommandLine({"--autostart", "on"}).autostart, true);
+    EXPECT_EQ(ParseCommandLine({"--autostart=off"}).autostart, false);
+    EXPECT_EQ(ParseCommandLine({}).autostart, std::nullopt);
 }
 
 TEST(CommandLineTest, RefusedLines) {
@@ -84,6 +87,8 @@ TEST(CommandLineTest, RefusedLines) {
         {"--ini"},
         {"--map"},
         {"--keyboard", "wayland"},
+        {"--autostart"},
+        {"--autostart", "yes"},
         {"--frobnicate"},
         {"/I:" + std::string(81, 'x')},
         {"--map", std::string(81, 'm')},

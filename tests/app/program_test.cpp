@@ -129,6 +129,24 @@ TEST_F(ProgramTest, AnswersWithoutAWindow) {
     }
 }
 
+TEST_F(ProgramTest, AutostartOnWritesTheLoginEntryAndOffRemovesIt) {
+    // Also without a display: it is a command, not a window.
+    const std::string entry = folder_ / "config/autostart/io.github.mirla.Mirla.desktop";
+    const std::vector<std::string> environment{"DISPLAY", "WAYLAND_DISPLAY",
+                                               "XDG_CONFIG_HOME=" + folder_ / "config"};
+    ChildProcess on(Program(), {"--ini", config_, "--autostart", "on"}, environment,
+                    folder_ / "on");
+    ASSERT_EQ(on.Wait(), 0) << on.Err();
+    const std::string text = zelta::testing::ReadFile(entry);
+    const std::string program = std::filesystem::canonical(Program()).string();
+    EXPECT_NE(text.find("Exec=" + program + " --ini " + config_ + "\n"), std::string::npos) << text;
+    EXPECT_NE(on.Out().find("starts at login"), std::string::npos) << on.Out();
+
+    ChildProcess off(Program(), {"--autostart=off"}, environment, folder_ / "off");
+    ASSERT_EQ(off.Wait(), 0) << off.Err();
+    EXPECT_FALSE(std::filesystem::exists(entry));
+}
+
 TEST_F(ProgramTest, SecondStartBringsUpTheFirstAndEnds) {
     auto first = Start("first");
     ASSERT_TRUE(Listening(*first)) << first->Err();
