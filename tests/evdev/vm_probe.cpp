@@ -303,6 +303,15 @@ bool WaitExit(pid_t pid, int timeout_ms, int* status) {
 }
 
 // Taps B on the keyboard until it comes out of the virtual keyboard.
+// Presses a selector hotkey of the probe's maps: Ctrl+Alt and the key.
+void PressSelector(FakeHardware& keyboard, std::uint16_t key) {
+    keyboard.Key(KEY_LEFTCTRL, 1);
+    keyboard.Key(KEY_LEFTALT, 1);
+    keyboard.Tap(key);
+    keyboard.Key(KEY_LEFTALT, 0);
+    keyboard.Key(KEY_LEFTCTRL, 0);
+}
+
 bool WaitGrabbed(FakeHardware& keyboard, Reader& out, int timeout_ms) {
     for (int waited = 0; waited <= timeout_ms; waited += 100) {
         keyboard.Tap(KEY_B);
@@ -616,11 +625,7 @@ int main(int argc, char** argv) {
     // Selector hotkeys: Ctrl+Alt+2 (scan 3) switches translation off,
     // Ctrl+Alt+1 (scan 2) on.
     ReadPipe(mirla_out, 0);
-    one.Key(KEY_LEFTCTRL, 1);
-    one.Key(KEY_LEFTALT, 1);
-    one.Tap(KEY_2);
-    one.Key(KEY_LEFTALT, 0);
-    one.Key(KEY_LEFTCTRL, 0);
+    PressSelector(one, KEY_2);
     int shortcuts = 0;
     std::u32string switched = Decode(out.Collect(), &shortcuts);
     one.Tap(KEY_A);
@@ -629,11 +634,7 @@ int main(int argc, char** argv) {
     Check(switched.empty() && shortcuts == 0 && off == U"a" && printed == "<off>\n",
           "a selector hotkey switches the map and is swallowed",
           "printed \"" + printed + "\", then A gave \"" + Utf8(off) + "\"");
-    one.Key(KEY_LEFTCTRL, 1);
-    one.Key(KEY_LEFTALT, 1);
-    one.Tap(KEY_1);
-    one.Key(KEY_LEFTALT, 0);
-    one.Key(KEY_LEFTCTRL, 0);
+    PressSelector(one, KEY_1);
     out.Collect();
     one.Tap(KEY_A);
     std::u32string on = Decode(out.Collect());
@@ -645,11 +646,7 @@ int main(int argc, char** argv) {
     // still goes out, while Mirla runs.
     {
         one.Key(KEY_B, 1);
-        one.Key(KEY_LEFTCTRL, 1);
-        one.Key(KEY_LEFTALT, 1);
-        one.Tap(KEY_4);
-        one.Key(KEY_LEFTALT, 0);
-        one.Key(KEY_LEFTCTRL, 0);
+        PressSelector(one, KEY_4);
         out.Collect();
         bool b_down = out.AnyHeld();
         one.Key(KEY_B, 0);
@@ -662,11 +659,7 @@ int main(int argc, char** argv) {
               "a key let go in a map that swallows it is released",
               std::string(b_down ? "" : "B was not down; ") + (released ? "" : "no release; ") +
                   "B then gave \"" + Utf8(swallowed) + "\", printed \"" + printed + "\"");
-        one.Key(KEY_LEFTCTRL, 1);
-        one.Key(KEY_LEFTALT, 1);
-        one.Tap(KEY_1);
-        one.Key(KEY_LEFTALT, 0);
-        one.Key(KEY_LEFTCTRL, 0);
+        PressSelector(one, KEY_1);
         out.Collect();
         ReadPipe(mirla_out, 100);
     }
@@ -681,11 +674,7 @@ int main(int argc, char** argv) {
     one.Key(KEY_LEFTCTRL, 0);
     out.Collect();
     Check(!out.AnyHeld(), "keys held across a switch are not stuck");
-    one.Key(KEY_LEFTCTRL, 1);
-    one.Key(KEY_LEFTALT, 1);
-    one.Tap(KEY_1);
-    one.Key(KEY_LEFTALT, 0);
-    one.Key(KEY_LEFTCTRL, 0);
+    PressSelector(one, KEY_1);
     out.Collect();
     ReadPipe(mirla_out, 100);
 
