@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "hooklib/key_rules.h"
-#include "hooklib/maptable.h"
+#include "hooklib/core/key_rules.h"
+#include "hooklib/core/maptable.h"
 
 namespace zelta::bench {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/ui/fonts.h"
-#include "resources/ids/main_ids.h"
+#include "resources/ids/main_window_ids.h"
 #include "tests/e2e_x11/editor_window.h"
 #include "tests/e2e_x11/physical_keyboard.h"
 #include "tests/e2e_x11/recorder.h"

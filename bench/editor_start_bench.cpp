@@ -155,7 +155,7 @@ class Desktop {
 
 std::string EditorPath() {
     const char* dir = std::getenv("ZELTA_BINARY_DIR");
-    return dir != nullptr ? std::string(dir) + "/editor/app/zelta" : std::string(ZELTA_EDITOR_PATH);
+    return dir != nullptr ? std::string(dir) + "/bin/zelta" : std::string(ZELTA_EDITOR_PATH);
 }
 
 void BM_EditorStartToWindowShown(benchmark::State& state) {

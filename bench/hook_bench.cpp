@@ -3,8 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_files.h"
-#include "hooklib/loader.h"
-#include "hooklib/translate.h"
+#include "hooklib/core/loader.h"
+#include "hooklib/core/translate.h"
+#include "hooklib/library/snapshot_reader.h"
 #include "platform/profile/profile.h"
 #include "zelta_keyboard.h"
 #include "zeltalib.h"
@@ -28,7 +29,7 @@ struct Fixture {
         // Selector entries on Ctrl+Alt+Shift only, so the map's keys miss them.
         FillSection(text, "Selectors", 7, "Full");
         last_scan = FillSection(text, "Full", 0, "x");
-        LoadMaps(table, *profile::Open(WriteTempFile(text).c_str()));
+        LoadMaps(table, SnapshotReader(*profile::Open(WriteTempFile(text).c_str())));
         SelectMap(state, table, 1);
     }
     MapTable table;

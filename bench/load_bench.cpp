@@ -8,7 +8,8 @@
 #include <ctime>
 
 #include "bench/bench_files.h"
-#include "hooklib/loader.h"
+#include "hooklib/core/loader.h"
+#include "hooklib/library/snapshot_reader.h"
 #include "platform/profile/profile.h"
 
 namespace zelta::bench {
@@ -54,7 +55,7 @@ void BM_LoadMaps(benchmark::State& s) {
     MapTable table;
     for (auto _ : s) {
         Touch(path);
-        LoadMaps(table, *profile::Open(path.c_str()));
+        LoadMaps(table, SnapshotReader(*profile::Open(path.c_str())));
     }
     s.counters["maps"] = table.count;
     ClearMapTable(table);

@@ -4,10 +4,10 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets)
 
 add_library(zelta_resources STATIC
   ${CMAKE_CURRENT_LIST_DIR}/templates.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/templates/askdead.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/templates/ask_dead.cpp
   ${CMAKE_CURRENT_LIST_DIR}/templates/boxes.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/templates/main.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/templates/maptool.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/templates/main_window.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/templates/map_tool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/templates/settings.cpp)
 target_include_directories(zelta_resources PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(zelta_resources PUBLIC zelta_ui)

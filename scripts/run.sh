@@ -32,4 +32,4 @@ esac
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     echo "run.sh: starting zelta on display ${DISPLAY:-$WAYLAND_DISPLAY}; its window comes up $where"
 fi
-exec build/release/editor/app/zelta "$@"
+exec build/release/bin/zelta "$@"

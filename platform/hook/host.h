@@ -13,7 +13,7 @@
 #include <memory>
 #include <string_view>
 
-#include "hooklib/key_rules.h"
+#include "hooklib/core/key_rules.h"
 
 namespace zelta::hook {
 
@@ -22,7 +22,7 @@ using HookProc = std::int32_t (*)(std::int16_t code, std::uint16_t virtual_key,
                                   std::uint32_t key_data);
 
 // The library asks GetKeyState about kVkShift, kVkControl, kVkMenu and
-// kVkCapital (hooklib/key_rules.h).
+// kVkCapital (hooklib/core/key_rules.h).
 
 // What the hook may swallow at this moment, for backends that must choose in
 // advance which keys they intercept (X11 passive grabs).

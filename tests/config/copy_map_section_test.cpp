@@ -1,4 +1,4 @@
-#include "editor/config/copy_map_section.h"
+#include "config/copy_map_section.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "editor/config/write_failure.h"
+#include "config/write_failure.h"
 #include "platform/profile/profile.h"
 #include "tests/support/scratch_folder.h"
 

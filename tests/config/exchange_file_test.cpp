@@ -1,4 +1,4 @@
-#include "editor/config/exchange_file.h"
+#include "config/exchange_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

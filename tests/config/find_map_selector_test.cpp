@@ -1,4 +1,4 @@
-#include "editor/config/find_map_selector.h"
+#include "config/find_map_selector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "editor/config/map_names.h"
+#include "config/map_names.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "editor/config/upgrade_legacy_layout.h"
+#include "config/upgrade_legacy_layout.h"
 
 #include <gtest/gtest.h>
 

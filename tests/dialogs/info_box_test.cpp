@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "resources/ids/main_ids.h"
+#include "resources/ids/main_window_ids.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "resources/ids/main_ids.h"
+#include "resources/ids/main_window_ids.h"
 #include "tests/e2e_x11/physical_keyboard.h"
 #include "tests/e2e_x11/recorder.h"
 #include "tests/e2e_x11/x_server.h"

@@ -42,7 +42,7 @@ EditorWindow::EditorWindow(const std::string& display, const std::string& ini,
         error_ = "cannot open " + display;
         return;
     }
-    const std::string program = app::testing::BinaryDir() + "/editor/app/zelta";
+    const std::string program = app::testing::BinaryDir() + "/bin/zelta";
     // In a sanitizer build: the session bus library keeps its connection for
     // the life of the process, which is no leak of the editor's.
     const std::string suppressions = folder + "/lsan.supp";

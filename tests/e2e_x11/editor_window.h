@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/app/child_process.h"
+#include "tests/editor/child_process.h"
 
 struct _XDisplay;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "hooklib/translate.h"
+#include "hooklib/core/translate.h"
 #include "platform/hook/evdev/key_router.h"
 #include "tests/evdev/fake_devices.h"
 

@@ -1,4 +1,4 @@
-#include "hooklib/keycodes.h"
+#include "hooklib/core/keycodes.h"
 
 #include <gtest/gtest.h>
 

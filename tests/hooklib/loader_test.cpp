@@ -1,10 +1,11 @@
-#include "hooklib/loader.h"
+#include "hooklib/core/loader.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "hooklib/library/snapshot_reader.h"
 #include "tests/hooklib/ini_fixture.h"
 
 namespace zelta {
@@ -26,7 +27,7 @@ std::string Bytes(const MapString* map) {
 
 struct Loaded {
     explicit Loaded(const std::string& text) : ini(text) {
-        LoadMaps(table, *profile::Open(ini.c_path()), &notes);
+        LoadMaps(table, SnapshotReader(*profile::Open(ini.c_path())), &notes);
     }
     ~Loaded() {
         ClearMapTable(table);
@@ -147,12 +148,12 @@ TEST(LoadAMap, ReloadsOneSlotAndLeavesTheRest) {
     Loaded l("[MAPS]\nA=\nB=\n[Selectors]\n2_CA=A\n[A]\n30_N=a\n[B]\n30_N=b\n");
     l.table.current = 2;
     l.ini.Write("[MAPS]\nA=\nB=\n[Selectors]\n3_CA=B\n[A]\n30_N=changed\n[B]\n30_N=b2\n");
-    LoadAMap(l.table, 0, *profile::Open(l.ini.c_path()));
+    LoadAMap(l.table, 0, SnapshotReader(*profile::Open(l.ini.c_path())));
     EXPECT_EQ(l.table.maps[0]->Find(2, 6), nullptr);
     EXPECT_NE(l.table.maps[0]->Find(3, 6), nullptr);
     EXPECT_EQ(Bytes(l.table.maps[1]), std::string("\x01\x1f\x08"
                                                   "a\x01"));
-    LoadAMap(l.table, 2, *profile::Open(l.ini.c_path()));
+    LoadAMap(l.table, 2, SnapshotReader(*profile::Open(l.ini.c_path())));
     EXPECT_EQ(Bytes(l.table.maps[2]), std::string("\x01\x1f\x08"
                                                   "b2\x01"));
     EXPECT_EQ(l.table.current, 2);

@@ -1,4 +1,4 @@
-#include "hooklib/translate.h"
+#include "hooklib/core/translate.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "hooklib/loader.h"
+#include "hooklib/core/loader.h"
+#include "hooklib/library/snapshot_reader.h"
 #include "platform/profile/profile.h"
 #include "tests/hooklib/ini_fixture.h"
 
@@ -66,7 +67,7 @@ class TranslateTest : public ::testing::Test {
   protected:
     void SetUp() override {
         auto snapshot = profile::Open(ini.c_path());
-        LoadMaps(table, *snapshot);
+        LoadMaps(table, SnapshotReader(*snapshot));
         state.installed = true;
         SelectMap(state, table, 1);
     }
@@ -251,7 +252,7 @@ TEST(TranslateLimits, LongDeadKeyNamesAreCutTo16) {
     MapTable table;
     TranslationState state;
     FakePlatform platform;
-    LoadMaps(table, *profile::Open(ini.c_path()));
+    LoadMaps(table, SnapshotReader(*profile::Open(ini.c_path())));
     SelectMap(state, table, 1);
     // 16 characters of the 17 name the map; the default begins at the 17th.
     TranslateKeystroke(state, table, platform, 0, 0x45, 18u << 16);
@@ -269,7 +270,7 @@ TEST_F(TranslateTest, ReloadWhilePendingKeepsTheDefaultText) {
     Down(40);
     // A reload with fewer maps frees every map string the dead key came from.
     ini.Write("[MAPS]\nMain=\n[Main]\n18_N=e\n");
-    LoadMaps(table, *profile::Open(ini.c_path()));
+    LoadMaps(table, SnapshotReader(*profile::Open(ini.c_path())));
     EXPECT_EQ(table.count, 1);
     EXPECT_EQ(Down(18), (Log{"char 94", "yield", "char 101", "swallow"}));
 }
@@ -277,7 +278,7 @@ TEST_F(TranslateTest, ReloadWhilePendingKeepsTheDefaultText) {
 TEST_F(TranslateTest, CurrentMapAboveCountHasNoEntries) {
     SelectMap(state, table, 3);
     ini.Write("[MAPS]\nMain=\n[Main]\n18_N=e\n");
-    LoadMaps(table, *profile::Open(ini.c_path()));
+    LoadMaps(table, SnapshotReader(*profile::Open(ini.c_path())));
     EXPECT_EQ(table.current, 3);
     EXPECT_EQ(Down(18), (Log{"pass"}));
 }
@@ -286,7 +287,7 @@ TEST_F(TranslateTest, YieldMayReloadAndTheHookSeesTheNewMap) {
     Down(40);
     platform.on_yield = [&] {
         ini.Write("[MAPS]\nMain=\n[Main]\n33_N=new\n");
-        LoadMaps(table, *profile::Open(ini.c_path()));
+        LoadMaps(table, SnapshotReader(*profile::Open(ini.c_path())));
     };
     EXPECT_EQ(Down(33), (Log{"char 94", "yield", "char 110", "char 101", "char 119", "swallow"}));
 }

@@ -12,9 +12,9 @@
 #include "platform/ui/control.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/push_button.h"
-#include "resources/ids/askdead_ids.h"
-#include "resources/ids/main_ids.h"
-#include "resources/ids/maptool_ids.h"
+#include "resources/ids/ask_dead_ids.h"
+#include "resources/ids/main_window_ids.h"
+#include "resources/ids/map_tool_ids.h"
 #include "resources/ids/settings_ids.h"
 #include "resources/templates.h"
 

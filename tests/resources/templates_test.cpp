@@ -9,7 +9,7 @@
 #include "platform/ui/icon_control.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/list_box.h"
-#include "resources/ids/main_ids.h"
+#include "resources/ids/main_window_ids.h"
 
 namespace zelta::resources {
 namespace {

@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "platform/ui/testing/qt_environment.h"
-#include "tests/app/child_process.h"
-#include "tests/app/main_window_fixture.h"
+#include "tests/editor/child_process.h"
+#include "tests/editor/main_window_fixture.h"
 #include "tests/support/serve_until.h"
 
 namespace zelta::app::testing {
@@ -86,7 +86,7 @@ TEST(WaylandProgram, StartsAndEndsCleanlyWithTheMapSaved) {
     WriteFile(config, "[MAPS]\nWork=\nPlay=\n[ZELTA]\nShowWindow=1\n");
     // As a Wayland session starts it: no X display, no platform named.
     ChildProcess editor(
-        BinaryDir() + "/editor/app/zelta", {"--keyboard", "sim", "--ini", config, "--map", "Play"},
+        BinaryDir() + "/bin/zelta", {"--keyboard", "sim", "--ini", config, "--map", "Play"},
         {"DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE=wayland",
          "WAYLAND_DISPLAY=" + qEnvironmentVariable("WAYLAND_DISPLAY").toStdString(),
          "XDG_RUNTIME_DIR=" + runtime, "QT_WAYLAND_CLIENT_BUFFER_INTEGRATION=none",

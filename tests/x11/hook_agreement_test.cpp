@@ -5,8 +5,9 @@
 #include <set>
 #include <string>
 
-#include "hooklib/loader.h"
-#include "hooklib/translate.h"
+#include "hooklib/core/loader.h"
+#include "hooklib/core/translate.h"
+#include "hooklib/library/snapshot_reader.h"
 #include "platform/hook/keys/pc_keys.h"
 #include "platform/hook/x11/grab_plan.h"
 #include "platform/profile/profile.h"
@@ -32,7 +33,7 @@ TEST(HookAndGrabPlan, AgreeOnEveryKeyOfTheTable) {
     for (const keys::PcKey& key : keys::AllKeys()) ini += std::to_string(key.scan) + "_N=x\n";
     testing::TempIni file(ini);
     MapTable table;
-    LoadMaps(table, *profile::Open(file.c_path()));
+    LoadMaps(table, SnapshotReader(*profile::Open(file.c_path())));
     TranslationState state;
     SelectMap(state, table, 1);
 

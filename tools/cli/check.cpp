@@ -10,9 +10,10 @@
 
 #include "common/texts.h"
 #include "common/windows1252.h"
-#include "hooklib/keycodes.h"
-#include "hooklib/loader.h"
-#include "hooklib/maptable.h"
+#include "hooklib/core/keycodes.h"
+#include "hooklib/core/loader.h"
+#include "hooklib/core/maptable.h"
+#include "hooklib/library/snapshot_reader.h"
 #include "platform/profile/profile.h"
 #include "tools/cli/commands.h"
 
@@ -273,7 +274,7 @@ int CheckCommand(int argc, char** argv) {
 
     MapTable table;
     Collector collector(*file);
-    LoadMaps(table, *file, &collector);
+    LoadMaps(table, SnapshotReader(*file), &collector);
     PrintMaps(table);
     std::printf("\n");
     PrintSelectors(table);

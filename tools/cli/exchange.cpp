@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "editor/config/copy_map_section.h"
-#include "editor/config/key_list.h"
-#include "editor/config/map_names.h"
-#include "editor/config/schema.h"
-#include "editor/config/upgrade_legacy_layout.h"
-#include "editor/config/write_failure.h"
+#include "config/copy_map_section.h"
+#include "config/key_list.h"
+#include "config/map_names.h"
+#include "config/upgrade_legacy_layout.h"
+#include "config/write_failure.h"
+#include "hooklib/core/schema.h"
 #include "platform/profile/profile.h"
 #include "tools/cli/commands.h"
 

@@ -14,19 +14,19 @@
 #include <functional>
 #include <string>
 
-#include "editor/app/look_3d.h"
-#include "editor/app/main_window.h"
 #include "editor/dialogs/font_chooser.h"
 #include "editor/dialogs/info_box.h"
 #include "editor/dialogs/message_box.h"
 #include "editor/dialogs/write_failure.h"
+#include "editor/look_3d/look_3d.h"
+#include "editor/main_window/main_window.h"
 #include "platform/help/help_viewer.h"
 #include "platform/ui/application.h"
 #include "platform/ui/combo_box.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/window_ops.h"
-#include "resources/ids/main_ids.h"
-#include "resources/ids/maptool_ids.h"
+#include "resources/ids/main_window_ids.h"
+#include "resources/ids/map_tool_ids.h"
 #include "resources/templates.h"
 #include "zelta_keyboard.h"
 #include "zeltalib.h"

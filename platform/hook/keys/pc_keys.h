@@ -11,11 +11,11 @@
 #include <cstdint>
 #include <span>
 
-#include "hooklib/key_rules.h"
+#include "hooklib/core/key_rules.h"
 
 namespace zelta::hook::keys {
 
-// Virtual-key codes the backends need by name (hooklib/key_rules.h).
+// Virtual-key codes the backends need by name (hooklib/core/key_rules.h).
 using ::zelta::kVkBack;
 using ::zelta::kVkCapital;
 using ::zelta::kVkControl;

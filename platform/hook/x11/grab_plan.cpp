@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "hooklib/key_rules.h"
+#include "hooklib/core/key_rules.h"
 #include "platform/hook/keys/pc_keys.h"
 
 namespace zelta::hook {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "hooklib/key_rules.h"
+#include "hooklib/core/key_rules.h"
 #include "platform/hook/host.h"
 
 namespace zelta::hook {

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "hooklib/key_rules.h"
+#include "hooklib/core/key_rules.h"
 #include "platform/hook/keys/pc_keys.h"
 #include "platform/hook/x11/grab_plan.h"
 #include "platform/hook/x11/typist.h"

@@ -1,0 +1,118 @@
+#include "editor/desktop/tray_indicator.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPainter>
+#include <QPixmap>
+
+#include "editor/desktop/autostart.h"
+#include "editor/dialogs/message_box.h"
+#include "editor/main_window/main_window.h"
+#include "platform/ui/icons.h"
+#include "zeltalib.h"
+
+namespace zelta::app {
+namespace {
+
+constexpr int kIconSize = 64;
+
+// The icon greyed, with a red bar across: no map translates.
+QIcon MarkOff(const QIcon& icon) {
+    QPixmap pixmap = icon.pixmap(kIconSize, kIconSize, QIcon::Disabled);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0xC0, 0x20, 0x18), kIconSize / 8, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(kIconSize / 8, kIconSize * 7 / 8, kIconSize * 7 / 8, kIconSize / 8);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
+// While one of the editor's dialogs runs, its command is under way on the
+// maps; switching or quitting then waits until it is closed.
+bool TrayIndicator::EditorBusy() const {
+    return window_.DialogOpen() || window_.PollBusy() ||
+           QApplication::activeModalWidget() != nullptr;
+}
+
+void TrayIndicator::EnableEntries() {
+    const bool busy = EditorBusy();
+    for (QAction* action : menu_.actions()) {
+        if (action->data().toBool()) action->setEnabled(!busy);
+    }
+}
+
+TrayIndicator::TrayIndicator(MainWindow& window, QString program)
+    : window_(window),
+      program_(std::move(program)),
+      icon_(ui::LoadIcon("MAIN")),
+      off_icon_(MarkOff(icon_)) {
+    tray_.setContextMenu(&menu_);
+    connect(&menu_, &QMenu::aboutToShow, this, &TrayIndicator::EnableEntries);
+    connect(&tray_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason why) {
+                if (why == QSystemTrayIcon::Trigger) window_.ShowFromSecondStart();
+            });
+    connect(&window_, &MainWindow::CurrentMapShown, this, &TrayIndicator::Refresh);
+    Refresh();
+    if (QSystemTrayIcon::isSystemTrayAvailable()) tray_.show();
+}
+
+TrayIndicator::~TrayIndicator() {
+    tray_.hide();
+}
+
+void TrayIndicator::Refresh() {
+    const std::uint8_t selected = GETSELECTED();
+    marked_off_ = selected == 0;
+    tray_.setIcon(marked_off_ ? off_icon_ : icon_);
+    tray_.setToolTip(QStringLiteral("Mirla: ") + (marked_off_
+                                                      ? QStringLiteral("no map current")
+                                                      : QString::fromLatin1(MAPBYINDEX(selected))));
+    // Later: this may run inside a handler of one of the menu's own actions,
+    // which the rebuild deletes.
+    QMetaObject::invokeMethod(this, &TrayIndicator::FillMenu, Qt::QueuedConnection);
+}
+
+void TrayIndicator::FillMenu() {
+    menu_.clear();
+    const std::uint8_t selected = GETSELECTED();
+    const std::uint8_t count = GETLOADEDMAPS();
+    for (unsigned index = 0; index <= count; ++index) {
+        const auto map = static_cast<std::uint8_t>(index);
+        // Dead-key maps only follow their dead keys; nobody switches to them.
+        const char* name = MAPBYINDEX(map);
+        if (index > 0 && name[0] == '+') continue;
+        QAction* action = menu_.addAction(QString::fromLatin1(name));
+        action->setCheckable(true);
+        action->setChecked(map == selected);
+        action->setData(true);  // waits while the editor is busy
+        connect(action, &QAction::triggered, this, [this, map] {
+            if (!EditorBusy()) window_.SelectMap(map);
+        });
+    }
+    menu_.addSeparator();
+    QAction* show = menu_.addAction(QStringLiteral("Show Mirla"));
+    connect(show, &QAction::triggered, this, [this] { window_.ShowFromSecondStart(); });
+    QAction* login = menu_.addAction(QStringLiteral("Start at login"));
+    login->setCheckable(true);
+    login->setChecked(AutostartEnabled());
+    connect(login, &QAction::toggled, this, &TrayIndicator::ToggleAutostart);
+    menu_.addSeparator();
+    QAction* quit = menu_.addAction(QStringLiteral("Quit"));
+    quit->setData(true);
+    connect(quit, &QAction::triggered, &window_, [this] {
+        if (!EditorBusy()) window_.EndDialog(0);
+    });
+}
+
+void TrayIndicator::ToggleAutostart(bool on) {
+    QString error;
+    if (!SetAutostart(on, program_, QString::fromStdString(window_.ConfigPath()), &error)) {
+        ShowMessageBox("Mirla", error.toLatin1().constData(), "OK");
+    }
+    QMetaObject::invokeMethod(this, &TrayIndicator::FillMenu, Qt::QueuedConnection);
+}
+
+}  // namespace zelta::app

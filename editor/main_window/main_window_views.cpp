@@ -1,0 +1,102 @@
+// The views of the main window: title, map list, selector label, key lists.
+#include <cstring>
+#include <string>
+
+#include "config/find_map_selector.h"
+#include "editor/keys/key_names.h"
+#include "editor/main_window/main_window.h"
+#include "editor/views/key_list_entries.h"
+#include "editor/views/map_list.h"
+#include "hooklib/core/schema.h"
+#include "platform/ui/list_box.h"
+#include "zeltalib.h"
+
+namespace zelta::app {
+
+namespace {
+
+constexpr const char* kNotAssigned = "<not assigned>";
+constexpr int kKeyListTabStops[] = {40, 70};
+
+}  // namespace
+
+void MainWindow::RefreshView(ViewPart part) {
+    switch (part) {
+        case ViewPart::kAll:
+            RefreshTitle();
+            if (Minimized()) return;
+            RefreshMapList();
+            RefreshSelectorLabel();
+            RefreshKeyLists();
+            RefreshView(ViewPart::kCurrentKey);
+            return;
+        case ViewPart::kTitle:
+            RefreshTitle();
+            return;
+        case ViewPart::kMapList:
+            RefreshMapList();
+            return;
+        case ViewPart::kSelectorLabel:
+            RefreshSelectorLabel();
+            return;
+        case ViewPart::kKeyLists:
+            RefreshKeyLists();
+            return;
+        case ViewPart::kCurrentKey:
+            RefreshCurrentKey();
+            return;
+    }
+}
+
+void MainWindow::RefreshTitle() {
+    std::uint8_t selected = GETSELECTED();
+    SetCaption(selected > 0 ? MAPBYINDEX(selected) : settings_.title_when_off);
+    emit CurrentMapShown();
+}
+
+// The current map's own entry is selected, also when another map's name
+// begins with its name and stands before it; the prefix search, which would
+// select that other map, only serves when no entry has the name itself.
+void MainWindow::RefreshMapList() {
+    ui::ListBox& list = *List(main_ids::kMapList);
+    FillMapList(list, true);
+    const char* current = MAPBYINDEX(GETSELECTED());
+    int exact = list.FindExact(-1, current);
+    if (exact != ui::kLbErr) {
+        list.SetCurSel(exact);
+    } else {
+        list.SelectPrefix(0, current);
+    }
+}
+
+void MainWindow::RefreshSelectorLabel() {
+    char key_code[config::kKeyCodeCapacity];
+    config::FindMapSelector(key_code, sizeof key_code, GETSELECTED(), config_path_.c_str());
+    std::string shown = key_code[0] == '\0' ? std::string() : KeyCodeDisplay(key_code);
+    // A hand-edited key that is no key code selects nothing.
+    SetItemText(main_ids::kSelectorLabel, shown.empty() ? kNotAssigned : shown);
+}
+
+void MainWindow::RefreshKeyLists() {
+    List(main_ids::kKeyList)->Reset();
+    List(main_ids::kTextList)->Reset();
+    List(main_ids::kKeyList)->SetTabStops(kKeyListTabStops);
+    FillKeyLists(config::kSectionSelectors, true);
+    if (std::uint8_t selected = GETSELECTED(); selected > 0) {
+        FillKeyLists(MAPBYINDEX(selected), false);
+    }
+}
+
+// The key list is sorted; the text list takes each text at the index where
+// the key list placed its key, so that row i of both describes one key.
+void MainWindow::FillKeyLists(const char* section, bool selectors) {
+    ui::ListBox* keys = List(main_ids::kKeyList);
+    ui::ListBox* texts = List(main_ids::kTextList);
+    for (const KeyListEntry& entry : ReadKeyListEntries(config_path_.c_str(), section, selectors)) {
+        int index = keys->Add(entry.key_text);
+        texts->Insert(index, entry.text);
+        keys->SetItemData(index, entry.item_data);
+    }
+}
+
+}  // namespace zelta::app

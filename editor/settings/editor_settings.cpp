@@ -1,0 +1,42 @@
+#include "editor/settings/editor_settings.h"
+
+#include "hooklib/core/schema.h"
+#include "platform/profile/profile.h"
+
+namespace zelta::app {
+
+namespace {
+
+int ReadNumber(const char* file, const char* key, int default_value, int maximum) {
+    int value = profile::GetPrivateProfileInt(config::kSectionSettings, key, default_value, file);
+    return value >= 0 && value <= maximum ? value : default_value;
+}
+
+std::string ReadText(const char* file, const char* key, const char* default_value, int capacity) {
+    std::string buffer(static_cast<std::size_t>(capacity), '\0');
+    int length = profile::GetPrivateProfileString(config::kSectionSettings, key, default_value,
+                                                  buffer.data(), capacity, file);
+    buffer.resize(static_cast<std::size_t>(length));
+    return buffer;
+}
+
+}  // namespace
+
+EditorSettings ReadEditorSettings(const char* config_file) {
+    using namespace config;
+    EditorSettings settings;
+    settings.display_font =
+        ReadText(config_file, kKeyDisplayFont, kDefaultDisplayFont, kFontNameCapacity)
+            .substr(0, kFaceNameLength);
+    settings.display_charset =
+        ReadNumber(config_file, kKeyDisplayFontCSet, kDefaultDisplayFontCSet, kMaxCharacterSet);
+    settings.message_show_time =
+        ReadNumber(config_file, kKeyMessageShowTime, kDefaultMessageShowTime, kMaxSettingNumber);
+    settings.do_beep = ReadNumber(config_file, kKeyDoBeep, kDefaultDoBeep, kMaxSettingNumber);
+    settings.title_when_off =
+        ReadText(config_file, kKeyTitleWhenOff, kDefaultTitleWhenOff, kTitleCapacity);
+    settings.on_top = ReadNumber(config_file, kKeyOnTop, kDefaultOnTop, kMaxSettingNumber);
+    return settings;
+}
+
+}  // namespace zelta::app

@@ -1,0 +1,163 @@
+#include "hooklib/core/translate.h"
+
+#include <cstring>
+
+#include "hooklib/core/key_rules.h"
+
+namespace zelta {
+
+namespace {
+
+struct Keystroke {
+    std::uint8_t scan;
+    std::uint8_t modifier_index;
+    bool down;
+};
+
+Keystroke ReadKeystroke(HookPlatform& platform, std::uint32_t key_data) {
+    Keystroke key{};
+    key.scan = static_cast<std::uint8_t>((key_data >> 16) & 0xFF);
+    if (key_data & (1u << 24)) key.scan |= 0x80;
+    unsigned bits = 0;
+    if (platform.GetKeyState(kVkShift) < 0) bits |= kModifierShift;
+    if (platform.GetKeyState(kVkCapital) & 1) bits |= kModifierShift;
+    if (platform.GetKeyState(kVkControl) < 0) bits |= kModifierControl;
+    if (key_data & (1u << 29)) bits |= kModifierAlt;
+    key.modifier_index = static_cast<std::uint8_t>(bits);
+    key.down = static_cast<std::int32_t>(key_data) > 0;
+    return key;
+}
+
+const std::uint8_t* Lookup(const MapTable& table, unsigned number, const Keystroke& key) {
+    const MapString* map = MapOf(table, number);
+    return map != nullptr ? map->Find(key.scan, key.modifier_index) : nullptr;
+}
+
+void TypeText(TranslationState& state, HookPlatform& platform, const std::uint8_t* text) {
+    state.dead_pending = false;
+    std::uintptr_t focus = platform.GetFocus();
+    if (focus == 0) return;
+    for (; *text != kEntryEnd && *text != 0; ++text) platform.PostChar(focus, *text);
+}
+
+// Length of a target name: up to the first comma or the end, at most 16.
+std::size_t TargetLength(const std::uint8_t* text) {
+    std::size_t n = 0;
+    while (n < kNameCapacity && text[n] != kEntryEnd && text[n] != 0 && text[n] != ',') ++n;
+    return n;
+}
+
+// Copies a target name, which has at most 16 characters, into name.
+void CopyTarget(char (&name)[kNameCapacity + 1], const std::uint8_t* text, std::size_t length) {
+    std::memcpy(name, text, length);
+    name[length] = '\0';
+}
+
+void SwitchBySelector(TranslationState& state, MapTable& table, const std::uint8_t* text) {
+    char name[kNameCapacity + 1];
+    std::size_t n = 0;
+    while (n < kNameCapacity && text[n] != kEntryEnd && text[n] != 0) ++n;
+    CopyTarget(name, text, n);
+    SelectMap(state, table, IndexByMap(table, name));
+    state.map_changed = true;
+}
+
+void StartDeadKey(TranslationState& state, MapTable& table, HookPlatform& platform,
+                  const std::uint8_t* text) {
+    char name[kNameCapacity + 1];
+    std::size_t n = TargetLength(text);
+    CopyTarget(name, text, n);
+    std::uint8_t map = IndexByMap(table, name);
+    if (map == 0) {
+        TypeText(state, platform, text);
+        return;
+    }
+    const std::uint8_t* rest = text + n;
+    if (*rest == ',') ++rest;
+    std::size_t length = 0;
+    while (length + 1 < kTextCapacity && rest[length] != kEntryEnd && rest[length] != 0) {
+        state.dead_default[length] = static_cast<char>(rest[length]);
+        ++length;
+    }
+    state.dead_default[length] = '\0';
+    state.dead_map = map;
+    state.dead_pending = true;
+}
+
+void TypeEntry(TranslationState& state, MapTable& table, HookPlatform& platform,
+               const std::uint8_t* text) {
+    if (text[0] == '+') {
+        StartDeadKey(state, table, platform, text);
+    } else {
+        TypeText(state, platform, text);
+    }
+}
+
+}  // namespace
+
+void SelectMap(TranslationState& state, MapTable& table, std::uint8_t number) {
+    table.current = number > table.count ? table.count : number;
+    state.dead_pending = false;
+}
+
+std::int32_t TranslateKeystroke(TranslationState& state, MapTable& table, HookPlatform& platform,
+                                std::int16_t code, std::uint16_t virtual_key,
+                                std::uint32_t key_data) {
+    auto pass = [&] { return platform.CallNext(code, virtual_key, key_data); };
+    if (code < 0) return pass();
+    if (state.silent && !state.capture) return pass();
+    if (HookAlwaysPasses(virtual_key)) return pass();
+    Keystroke key = ReadKeystroke(platform, key_data);
+    if (key.scan == kUnmappableScan) return pass();
+
+    if (const std::uint8_t* target = Lookup(table, 0, key); target != nullptr && !state.capture) {
+        if (key.down) SwitchBySelector(state, table, target);
+        return kSwallow;
+    }
+    if (state.capture) {
+        if (key.down) {
+            state.captured_scan = key.scan;
+            state.captured_modifiers = static_cast<std::uint16_t>(key.modifier_index + 8);
+            platform.PostCapture();
+        }
+        return kSwallow;
+    }
+
+    const std::uint8_t* entry = table.current != 0 ? Lookup(table, table.current, key) : nullptr;
+    if (state.dead_pending) {
+        if (!key.down) return kSwallow;
+        if (const std::uint8_t* follow = Lookup(table, state.dead_map, key)) {
+            entry = follow;
+        } else {
+            TypeText(state, platform, reinterpret_cast<const std::uint8_t*>(state.dead_default));
+            platform.Yield();
+            // Other work may have reloaded the maps meanwhile.
+            entry = table.current != 0 ? Lookup(table, table.current, key) : nullptr;
+        }
+    }
+    if (entry == nullptr) return pass();
+    if (!key.down) return kSwallow;
+    TypeEntry(state, table, platform, entry);
+    return kSwallow;
+}
+
+void CollectGrabs(const TranslationState& state, const MapTable& table, GrabCombos& out) {
+    std::memset(out.combos, 0, sizeof out.combos);
+    out.all_keys = state.capture || state.dead_pending;
+    out.silent = state.silent && !state.capture;
+    const MapString* maps[2] = {MapOf(table, 0),
+                                table.current != 0 ? MapOf(table, table.current) : nullptr};
+    for (const MapString* map : maps) {
+        if (map == nullptr) continue;
+        for (unsigned scan = 0; scan < 256; ++scan) {
+            std::uint8_t r = map->row[scan];
+            if (r == 0) continue;
+            for (unsigned m = 0; m < kModifierCount; ++m) {
+                if (map->offsets[r - 1][m] != 0)
+                    out.combos[scan] |= static_cast<std::uint8_t>(1u << m);
+            }
+        }
+    }
+}
+
+}  // namespace zelta

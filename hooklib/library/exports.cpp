@@ -1,0 +1,404 @@
+// The library's C interface. Each export takes the library's lock and hands
+// over to the module that does the work.
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include "common/texts.h"
+#include "hooklib/core/keycodes.h"
+#include "hooklib/core/loader.h"
+#include "hooklib/core/schema.h"
+#include "hooklib/library/library.h"
+#include "hooklib/library/snapshot_reader.h"
+#include "platform/hook/host.h"
+#include "platform/hook/sim/sim_backend.h"
+#include "platform/profile/profile.h"
+#include "zelta_keyboard.h"
+#include "zeltalib.h"
+
+#ifndef ZELTA_VERSION_STAMP
+#define ZELTA_VERSION_STAMP 0x7D3A4413u
+#endif
+
+extern "C" int __cxa_atexit(void (*function)(void*), void* argument, void* dso_handle);
+extern "C" void* __dso_handle;
+
+namespace zelta {
+namespace {
+
+using Guard = std::unique_lock<std::mutex>;
+
+using config::kDefaultConfigFile;
+using config::kKeySelected;
+using config::kSectionSettings;
+
+// The hook's view of the platform: the backend, plus the editor window and
+// the lock, which Yield releases for a moment.
+class LibraryPlatform final : public HookPlatform {
+  public:
+    LibraryPlatform(Library& library, Guard& guard) : library_(library), guard_(guard) {}
+
+    std::int32_t CallNext(std::int16_t code, std::uint16_t vk, std::uint32_t data) override {
+        return library_.backend->CallNext(code, vk, data);
+    }
+    std::int16_t GetKeyState(std::uint8_t vk) override { return library_.backend->GetKeyState(vk); }
+    std::uintptr_t GetFocus() override { return library_.backend->GetFocus(); }
+    void PostChar(std::uintptr_t window, std::uint8_t byte) override {
+        library_.backend->PostChar(window, byte);
+    }
+    void PostCapture() override {
+        ZeltaWindow window = library_.editor_window;
+        if (window == 0 || window > kMaxWindows) return;
+        const RegisteredWindow& target = library_.windows[window - 1];
+        if (target.proc != nullptr) {
+            target.proc(target.context, ZELTA_WM_COMMAND, ZELTA_CAPTURE_ID, ZELTA_CAPTURE_LPARAM);
+        }
+    }
+    void Yield() override {
+        hook::Backend* backend = library_.backend;
+        guard_.unlock();
+        backend->Yield();
+        guard_.lock();
+    }
+
+  private:
+    Library& library_;
+    Guard& guard_;
+};
+
+// The status listener has a lock of its own: backends report from their
+// threads, whether or not the library's lock is held at that moment.
+struct StatusListener {
+    std::mutex lock;
+    ZeltaStatusProc proc = nullptr;
+    void* context = nullptr;
+};
+
+StatusListener& TheStatusListener() {
+    // Never destroyed, like the library, and taken from no heap: the hook
+    // may be the first to use it.
+    alignas(StatusListener) static unsigned char storage[sizeof(StatusListener)];
+    static StatusListener* listener = new (storage) StatusListener;
+    return *listener;
+}
+
+void ReportStatusChange() {
+    StatusListener& listener = TheStatusListener();
+    std::lock_guard guard(listener.lock);
+    if (listener.proc != nullptr) listener.proc(listener.context);
+}
+
+// Starts the chosen keyboard backend, replacing the one of an earlier run.
+void StartBackend(Library& library) {
+    delete library.backend;
+    library.backend = nullptr;
+    const char* name = std::strcmp(library.keyboard_name, "auto") == 0 ? hook::AutoBackendName()
+                                                                       : library.keyboard_name;
+    library.backend = hook::CreateBackend(name).release();
+    library.keyboard_error[0] = '\0';
+    if (library.backend == nullptr) {
+        std::snprintf(library.keyboard_error, sizeof library.keyboard_error,
+                      "The keyboard backend \"%s\" is not built into this library.", name);
+        // Keep a simulated keyboard so the library still answers its calls.
+        library.backend = hook::CreateBackend("sim").release();
+        library.backend_failed = true;
+        return;
+    }
+    library.backend->SetStatusListener(&ReportStatusChange);
+    library.backend_failed = !library.backend->Install(&KEYBOARDHOOK);
+}
+
+// The text ZeltaKeyboardError gives. Never a buffer that a later call
+// rewrites: constants, the text the last INSTALL wrote, or the backend's own
+// text, which stays unchanged until its next Install.
+const char* KeyboardError(const Library& library) {
+    if (!library.state.installed) return "The keyboard hook is not installed.";
+    if (library.keyboard_error[0] != '\0') return library.keyboard_error;
+    if (library.backend_failed || !library.backend->working()) return library.backend->error();
+    return "";
+}
+
+bool KeyboardWorking(const Library& library) {
+    return library.state.installed && library.backend != nullptr && !library.backend_failed &&
+           library.backend->working();
+}
+
+void UninstallLocked(Library& library, Guard& guard);
+
+void UninstallAtExit(void*) {
+    Library& library = TheLibrary();
+    Guard guard(library.lock);
+    UninstallLocked(library, guard);
+}
+
+void UninstallLocked(Library& library, Guard& guard) {
+    if (!library.state.installed || library.uninstalling) return;
+    library.uninstalling = true;
+    // The backend's thread may be waiting for the lock inside the hook;
+    // release it while the backend stops that thread.
+    hook::Backend* backend = library.backend;
+    guard.unlock();
+    if (backend != nullptr) backend->Uninstall();
+    guard.lock();
+
+    char selected[8];
+    NumberToText(selected, library.table.current, 2);
+    profile::WritePrivateProfileString(kSectionSettings, kKeySelected, selected,
+                                       library.config_path);
+    ClearMapTable(library.table);
+    // The selector map belongs to the library too; the next INSTALL starts
+    // from an empty table.
+    StoreMap(library.table, 0, nullptr);
+    ++library.table_generation;
+    delete[] library.config_path;
+    library.config_path = nullptr;
+    library.state.installed = false;
+    library.uninstalling = false;
+}
+
+}  // namespace
+}  // namespace zelta
+
+using zelta::Guard;
+using zelta::TheLibrary;
+
+extern "C" {
+
+uint32_t GETZELTAVERSION(void) {
+    return ZELTA_VERSION_STAMP;
+}
+
+void INSTALL(ZeltaWindow editor, const char* config_file) {
+    zelta::Library& library = TheLibrary();
+    Guard guard(library.lock);
+    if (library.state.installed) return;
+    const char* path =
+        config_file != nullptr && config_file[0] != '\0' ? config_file : zelta::kDefaultConfigFile;
+    std::size_t length = std::strlen(path);
+    library.config_path = new char[length + 1];
+    std::memcpy(library.config_path, path, length + 1);
+    library.editor_window = editor;
+
+    zelta::TranslationState& state = library.state;
+    std::uint16_t captured_modifiers = state.captured_modifiers;
+    state = zelta::TranslationState{};
+    state.captured_modifiers = captured_modifiers;
+    library.table.current = 0;
+
+    static bool exit_registered = false;
+    if (!exit_registered) {
+        __cxa_atexit(&zelta::UninstallAtExit, nullptr, &__dso_handle);
+        exit_registered = true;
+    }
+
+    zelta::ResetMapTable(library.table);
+    zelta::ReloadAllMaps(library);
+    int selected = zelta::profile::GetPrivateProfileInt(
+        zelta::kSectionSettings, zelta::kKeySelected, 0, library.config_path);
+    if (selected < 0) selected = 0;
+    if (selected > 255) selected = 255;
+    zelta::SelectMap(state, library.table, static_cast<std::uint8_t>(selected));
+
+    zelta::StartBackend(library);
+    state.installed = true;
+    library.synced.table_generation = ~0u;
+    zelta::SyncGrabs(library);
+}
+
+void UNINSTALL(void) {
+    zelta::Library& library = TheLibrary();
+    Guard guard(library.lock);
+    zelta::UninstallLocked(library, guard);
+}
+
+void LOADMAPS(void) {
+    zelta::Library& library = TheLibrary();
+    Guard guard(library.lock);
+    zelta::ReloadAllMaps(library);
+    zelta::SyncGrabs(library);
+}
+
+void LOADAMAP(uint8_t map) {
+    zelta::Library& library = TheLibrary();
+    Guard guard(library.lock);
+    // Only a loaded slot has a section to read.
+    if (library.config_path == nullptr || (map != 0 && map > library.table.count)) return;
+    auto file = zelta::profile::Open(library.config_path);
+    zelta::LoadAMap(library.table, map, zelta::SnapshotReader(*file));
+    zelta::CollectChars(library.table);
+    ++library.table_generation;
+    zelta::SyncGrabs(library);
+}
+
+void SELECTMAP(uint8_t map) {
+    zelta::Library& library = TheLibrary();
+    Guard guard(library.lock);
+    zelta::SelectMap(library.state, library.table, map);
+    zelta::SyncGrabs(library);
+}
+
+char* CODE(char* destination, uint8_t scan, uint8_t modifiers) {
+    return zelta::CodeKey(destination, scan, modifiers);
+}
+
+int16_t DECODE(const char* key_code, uint8_t* scan, uint8_t* modifiers) {
+    return zelta::DecodeKey(key_code, scan, modifiers);
+}
+
+uint16_t GETSCAN(void) {
+    zelta::Library& library = TheLibrary();
+    Guard guard(library.lock);
+    return static_cast<uint16_t>(library.state.captured_modifiers * 256 +
+                                 library.state.captured_scan);
+}
+
+void SETDEMO(uint8_t flag) {
+    zelta::Library& library = TheLibrary();
+    Guard guard(library.lock);
+    library.state.capture = flag != 0;
+    zelta::SyncGrabs(library);
+}
+
+void SETSILENT(uint8_t flag) {
+    zelta::Library& library = TheLibrary();
+    Guard guard(library.lock);
+    library.state.silent = flag != 0;
+    zelta::SyncGrabs(library);
+}
+
+const char* MAPBYINDEX(uint8_t map) {
+    zelta::Library& library = TheLibrary();
+    Guard guard(library.lock);
+    return zelta::MapByIndex(library.table, map, library.state.installed);
+}
+
+uint8_t INDEXBYMAP(const char* name) {
+    zelta::Library& library = TheLibrary();
+    Guard guard(library.lock);
+    return zelta::IndexByMap(library.table, name);
+}
+
+uint8_t GETLOADEDMAPS(void) {
+    zelta::Library& library = TheLibrary();
+    Guard guard(library.lock);
+    return library.table.count;
+}
+
+uint8_t GETSELECTED(void) {
+    zelta::Library& library = TheLibrary();
+    Guard guard(library.lock);
+    return library.table.current;
+}
+
+char* STRCODE(char* text, int16_t capacity) {
+    return zelta::EscapeText(text, capacity);
+}
+
+char* STRDECODE(char* text) {
+    return zelta::UnescapeText(text);
+}
+
+uint8_t GETSTATUS(uint8_t number) {
+    zelta::Library& library = TheLibrary();
+    Guard guard(library.lock);
+    switch (number) {
+        case 0: {
+            bool changed = library.state.map_changed;
+            library.state.map_changed = false;
+            return changed ? 1 : 0;
+        }
+        case 1:
+            return zelta::KeyboardWorking(library) ? 1 : 0;
+        case 2:
+            return library.state.capture ? 1 : 0;
+        case 3:
+            return library.state.silent ? 1 : 0;
+        case 4:
+            return library.state.dead_pending ? 1 : 0;
+        default:
+            return 0;
+    }
+}
+
+uint16_t WEP(uint16_t) {
+    zelta::UninstallAtExit(nullptr);
+    return 1;
+}
+
+int32_t KEYBOARDHOOK(int16_t code, uint16_t virtual_key, uint32_t key_data) {
+    zelta::Library& library = TheLibrary();
+    Guard guard(library.lock);
+    if (library.backend == nullptr) return 0;
+    zelta::LibraryPlatform platform(library, guard);
+    bool was_changed = library.state.map_changed;
+    int32_t result = zelta::TranslateKeystroke(library.state, library.table, platform, code,
+                                               virtual_key, key_data);
+    zelta::SyncGrabs(library);
+    if (library.state.map_changed && !was_changed) zelta::ReportStatusChange();
+    return result;
+}
+
+// --- zelta_keyboard.h -------------------------------------------------------
+
+int ZeltaSelectKeyboard(const char* name) {
+    if (name == nullptr || zelta::hook::BackendNameConstant(name) == nullptr) return -1;
+    zelta::Library& library = TheLibrary();
+    Guard guard(library.lock);
+    library.keyboard_name = zelta::hook::BackendNameConstant(name);
+    return 0;
+}
+
+const char* ZeltaKeyboardName(void) {
+    zelta::Library& library = TheLibrary();
+    Guard guard(library.lock);
+    if (library.backend != nullptr && library.state.installed) return library.backend->name();
+    return std::strcmp(library.keyboard_name, "auto") == 0 ? zelta::hook::AutoBackendName()
+                                                           : library.keyboard_name;
+}
+
+const char* ZeltaKeyboardError(void) {
+    zelta::Library& library = TheLibrary();
+    Guard guard(library.lock);
+    return zelta::KeyboardError(library);
+}
+
+ZeltaWindow ZeltaRegisterWindow(ZeltaWindowProc proc, void* context) {
+    zelta::Library& library = TheLibrary();
+    Guard guard(library.lock);
+    for (unsigned i = 0; i < zelta::kMaxWindows; ++i) {
+        if (library.windows[i].proc == nullptr) {
+            library.windows[i] = zelta::RegisteredWindow{proc, context};
+            return static_cast<ZeltaWindow>(i + 1);
+        }
+    }
+    return 0;
+}
+
+void ZeltaUnregisterWindow(ZeltaWindow window) {
+    zelta::Library& library = TheLibrary();
+    Guard guard(library.lock);
+    if (window >= 1 && window <= zelta::kMaxWindows) library.windows[window - 1] = {};
+}
+
+void ZeltaSetStatusListener(ZeltaStatusProc proc, void* context) {
+    zelta::StatusListener& listener = zelta::TheStatusListener();
+    std::lock_guard guard(listener.lock);
+    listener.proc = proc;
+    listener.context = context;
+}
+
+void ZeltaSimSetSink(ZeltaSimSink sink, void* context) {
+    zelta::hook::SimSetSink(sink, context);
+}
+
+void ZeltaSimSetKeyState(uint8_t virtual_key, int16_t state) {
+    zelta::hook::SimSetKeyState(virtual_key, state);
+}
+
+void ZeltaSimSetFocus(int has_focus) {
+    zelta::hook::SimSetFocus(has_focus != 0);
+}
+
+}  // extern "C"
