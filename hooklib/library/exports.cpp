@@ -12,6 +12,7 @@
 #include "hooklib/core/schema.h"
 #include "hooklib/library/library.h"
 #include "hooklib/library/snapshot_reader.h"
+#include "platform/hook/backends/backends.h"
 #include "platform/hook/host.h"
 #include "platform/hook/sim/sim_backend.h"
 #include "platform/profile/profile.h"

@@ -99,17 +99,4 @@ class Backend {
     void (*status_listener_)() = nullptr;
 };
 
-// The backend of that name ("sim", "x11", "evdev"), or nullptr when it is
-// unknown or not built into this library.
-std::unique_ptr<Backend> CreateBackend(std::string_view name);
-// Whether CreateBackend knows that name, without creating anything.
-bool BackendAvailable(std::string_view name);
-// The library's own constant for "auto" or an available backend's name, so
-// that a caller may keep it for good; nullptr for any other name.
-const char* BackendNameConstant(std::string_view name);
-
-// The backend "auto" stands for in this session: "x11" when DISPLAY is set and
-// the session is not Wayland, else "evdev".
-const char* AutoBackendName();
-
 }  // namespace zelta::hook

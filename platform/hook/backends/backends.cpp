@@ -1,7 +1,8 @@
+#include "platform/hook/backends/backends.h"
+
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/hook/host.h"
 #include "platform/hook/sim/sim_backend.h"
 
 #if ZELTA_HAVE_X11

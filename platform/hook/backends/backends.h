@@ -1,0 +1,25 @@
+// Which keyboard backends this library has, and which one "auto" stands for.
+// Above the backends: it alone knows them all.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "platform/hook/host.h"
+
+namespace zelta::hook {
+
+// The backend of that name ("sim", "x11", "evdev"), or nullptr when it is
+// unknown or not built into this library.
+std::unique_ptr<Backend> CreateBackend(std::string_view name);
+// Whether CreateBackend knows that name, without creating anything.
+bool BackendAvailable(std::string_view name);
+// The library's own constant for "auto" or an available backend's name, so
+// that a caller may keep it for good; nullptr for any other name.
+const char* BackendNameConstant(std::string_view name);
+
+// The backend "auto" stands for in this session: "x11" when DISPLAY is set and
+// the session is not Wayland, else "evdev".
+const char* AutoBackendName();
+
+}  // namespace zelta::hook
