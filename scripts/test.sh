@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what the build needs, then: the format check, the debug and
+# Installs what the build needs, then: the format and layer checks, the debug and
 # sanitizer (ASan + UBSan) presets with every test, the Debian packages, the
 # evdev VM test, the fuzz targets for a short while, and ThreadSanitizer on
 # the library and backends.
@@ -10,6 +10,8 @@ jobs=$(nproc)
 
 echo "== format"
 bash scripts/check-format.sh
+echo "== layers"
+/usr/bin/python3 scripts/check-layers.py
 for preset in debug asan; do
     echo "== $preset"
     cmake --preset "$preset" >/dev/null
