@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "hooklib/library/snapshot_reader.h"
 #include "tests/hooklib/ini_fixture.h"
 
 namespace zelta {
@@ -26,14 +25,12 @@ std::string Bytes(const MapString* map) {
 }
 
 struct Loaded {
-    explicit Loaded(const std::string& text) : ini(text) {
-        LoadMaps(table, SnapshotReader(*profile::Open(ini.c_path())), &notes);
-    }
+    explicit Loaded(const std::string& text) : ini(text) { LoadMaps(table, ini.Reader(), &notes); }
     ~Loaded() {
         ClearMapTable(table);
         StoreMap(table, 0, nullptr);
     }
-    testing::TempIni ini;
+    testing::MemoryIni ini;
     MapTable table;
     Notes notes;
 };
@@ -148,12 +145,12 @@ TEST(LoadAMap, ReloadsOneSlotAndLeavesTheRest) {
     Loaded l("[MAPS]\nA=\nB=\n[Selectors]\n2_CA=A\n[A]\n30_N=a\n[B]\n30_N=b\n");
     l.table.current = 2;
     l.ini.Write("[MAPS]\nA=\nB=\n[Selectors]\n3_CA=B\n[A]\n30_N=changed\n[B]\n30_N=b2\n");
-    LoadAMap(l.table, 0, SnapshotReader(*profile::Open(l.ini.c_path())));
+    LoadAMap(l.table, 0, l.ini.Reader());
     EXPECT_EQ(l.table.maps[0]->Find(2, 6), nullptr);
     EXPECT_NE(l.table.maps[0]->Find(3, 6), nullptr);
     EXPECT_EQ(Bytes(l.table.maps[1]), std::string("\x01\x1f\x08"
                                                   "a\x01"));
-    LoadAMap(l.table, 2, SnapshotReader(*profile::Open(l.ini.c_path())));
+    LoadAMap(l.table, 2, l.ini.Reader());
     EXPECT_EQ(Bytes(l.table.maps[2]), std::string("\x01\x1f\x08"
                                                   "b2\x01"));
     EXPECT_EQ(l.table.current, 2);

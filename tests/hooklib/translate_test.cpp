@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "hooklib/core/loader.h"
-#include "hooklib/library/snapshot_reader.h"
-#include "platform/profile/profile.h"
 #include "tests/hooklib/ini_fixture.h"
 
 namespace zelta {
@@ -66,8 +64,7 @@ constexpr char kConfig[] =
 class TranslateTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        auto snapshot = profile::Open(ini.c_path());
-        LoadMaps(table, SnapshotReader(*snapshot));
+        LoadMaps(table, ini.Reader());
         state.installed = true;
         SelectMap(state, table, 1);
     }
@@ -95,7 +92,7 @@ class TranslateTest : public ::testing::Test {
         return Key(false, scan, vk);
     }
 
-    testing::TempIni ini{kConfig};
+    testing::MemoryIni ini{kConfig};
     MapTable table;
     TranslationState state;
     FakePlatform platform;
@@ -245,14 +242,14 @@ TEST_F(TranslateTest, ScanByte255AlwaysPasses) {
 }
 
 TEST(TranslateLimits, LongDeadKeyNamesAreCutTo16) {
-    testing::TempIni ini(
+    testing::MemoryIni ini(
         "[MAPS]\nMain=\n+abcdefghijklmno=\n"
         "[Main]\n18_N=+abcdefghijklmnop,x\n19_N=+abcdefghijklmno\n"
         "[+abcdefghijklmno]\n30_N=found\n");
     MapTable table;
     TranslationState state;
     FakePlatform platform;
-    LoadMaps(table, SnapshotReader(*profile::Open(ini.c_path())));
+    LoadMaps(table, ini.Reader());
     SelectMap(state, table, 1);
     // 16 characters of the 17 name the map; the default begins at the 17th.
     TranslateKeystroke(state, table, platform, 0, 0x45, 18u << 16);
@@ -270,7 +267,7 @@ TEST_F(TranslateTest, ReloadWhilePendingKeepsTheDefaultText) {
     Down(40);
     // A reload with fewer maps frees every map string the dead key came from.
     ini.Write("[MAPS]\nMain=\n[Main]\n18_N=e\n");
-    LoadMaps(table, SnapshotReader(*profile::Open(ini.c_path())));
+    LoadMaps(table, ini.Reader());
     EXPECT_EQ(table.count, 1);
     EXPECT_EQ(Down(18), (Log{"char 94", "yield", "char 101", "swallow"}));
 }
@@ -278,7 +275,7 @@ TEST_F(TranslateTest, ReloadWhilePendingKeepsTheDefaultText) {
 TEST_F(TranslateTest, CurrentMapAboveCountHasNoEntries) {
     SelectMap(state, table, 3);
     ini.Write("[MAPS]\nMain=\n[Main]\n18_N=e\n");
-    LoadMaps(table, SnapshotReader(*profile::Open(ini.c_path())));
+    LoadMaps(table, ini.Reader());
     EXPECT_EQ(table.current, 3);
     EXPECT_EQ(Down(18), (Log{"pass"}));
 }
@@ -287,7 +284,7 @@ TEST_F(TranslateTest, YieldMayReloadAndTheHookSeesTheNewMap) {
     Down(40);
     platform.on_yield = [&] {
         ini.Write("[MAPS]\nMain=\n[Main]\n33_N=new\n");
-        LoadMaps(table, SnapshotReader(*profile::Open(ini.c_path())));
+        LoadMaps(table, ini.Reader());
     };
     EXPECT_EQ(Down(33), (Log{"char 94", "yield", "char 110", "char 101", "char 119", "swallow"}));
 }

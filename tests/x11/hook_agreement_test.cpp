@@ -7,10 +7,8 @@
 
 #include "hooklib/core/loader.h"
 #include "hooklib/core/translate.h"
-#include "hooklib/library/snapshot_reader.h"
 #include "platform/hook/keys/pc_keys.h"
 #include "platform/hook/x11/grab_plan.h"
-#include "platform/profile/profile.h"
 #include "tests/hooklib/ini_fixture.h"
 
 namespace zelta::hook {
@@ -31,9 +29,9 @@ TEST(HookAndGrabPlan, AgreeOnEveryKeyOfTheTable) {
     // Every key of the table has an entry without modifiers.
     std::string ini = "[MAPS]\nAll=\n[All]\n";
     for (const keys::PcKey& key : keys::AllKeys()) ini += std::to_string(key.scan) + "_N=x\n";
-    testing::TempIni file(ini);
+    testing::MemoryIni file(ini);
     MapTable table;
-    LoadMaps(table, SnapshotReader(*profile::Open(file.c_path())));
+    LoadMaps(table, file.Reader());
     TranslationState state;
     SelectMap(state, table, 1);
 
