@@ -1,74 +1,86 @@
-// LOADMAPS on any configuration file, then every map selected in turn and
-// keys pressed on the simulated keyboard: nothing crashes or reads past a
-// buffer, and the table keeps its limits.
-#include <stdlib.h>
-#include <unistd.h>
-
+// Map loading on any configuration file, then every map selected in turn and
+// keys pressed: nothing crashes or reads past a buffer, and the table keeps
+// its limits. The file is a snapshot built from the fuzzer's bytes, so no
+// disk is written.
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <string>
+#include <string_view>
 
-#include "zelta_keyboard.h"
-#include "zeltalib.h"
+#include "hooklib/core/loader.h"
+#include "hooklib/core/maptable.h"
+#include "hooklib/core/translate.h"
+#include "hooklib/library/snapshot_reader.h"
+#include "platform/profile/snapshot_builder.h"
 
 namespace {
 
-std::string Path() {
-    static std::string path = [] {
-        std::string pattern = (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
-        pattern += "/zelta-fuzz-loadmaps-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        std::string file = pattern + "/zelta.ini";
-        std::ofstream(file, std::ios::binary) << "";
-        ZeltaSelectKeyboard("sim");
-        INSTALL(0, file.c_str());
-        return file;
-    }();
-    return path;
-}
+// Shift and Ctrl as the keys chosen by the input hold them; a window has the
+// focus, so every text is typed.
+class FuzzPlatform final : public zelta::HookPlatform {
+  public:
+    std::int32_t CallNext(std::int16_t, std::uint16_t, std::uint32_t) override { return 0; }
+    std::int16_t GetKeyState(std::uint8_t vk) override {
+        if (vk == 0x10) return (modifiers & 1) ? -128 : 0;
+        if (vk == 0x11) return (modifiers & 2) ? -128 : 0;
+        return 0;
+    }
+    std::uintptr_t GetFocus() override { return 1; }
+    void PostChar(std::uintptr_t, std::uint8_t) override { ++typed; }
+    void PostCapture() override {}
+    void Yield() override {}
 
-unsigned typed = 0;
-void Count(void*, int op, std::uint32_t) {
-    if (op == ZELTA_SIM_CHAR) ++typed;
-}
+    std::uint8_t modifiers = 0;
+    unsigned typed = 0;
+};
 
-void Press(std::uint8_t scan, std::uint8_t modifiers) {
-    ZeltaSimSetKeyState(0x10, (modifiers & 1) ? -128 : 0);
-    ZeltaSimSetKeyState(0x11, (modifiers & 2) ? -128 : 0);
+void Press(zelta::TranslationState& state, zelta::MapTable& table, FuzzPlatform& platform,
+           std::uint8_t scan, std::uint8_t modifiers) {
+    platform.modifiers = modifiers;
     std::uint32_t data = 1u | (static_cast<std::uint32_t>(scan & 0x7F) << 16) |
                          ((scan & 0x80) ? 1u << 24 : 0) | ((modifiers & 4) ? 1u << 29 : 0);
-    KEYBOARDHOOK(0, 'A', data);
-    KEYBOARDHOOK(0, 'A', data | (3u << 30));
+    zelta::TranslateKeystroke(state, table, platform, 0, 'A', data);
+    zelta::TranslateKeystroke(state, table, platform, 0, 'A', data | (3u << 30));
+}
+
+// What the keyboard backend would be asked to grab after each change.
+void Grabs(const zelta::TranslationState& state, const zelta::MapTable& table) {
+    zelta::GrabCombos combos;
+    zelta::CollectGrabs(state, table, combos);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string path = Path();
     // The first bytes choose keys to press, the rest is the file.
     std::size_t keys = size < 16 ? size : 16;
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(data + keys),
-               static_cast<std::streamsize>(size - keys));
-    ZeltaSimSetSink(&Count, nullptr);
-    LOADMAPS();
-    unsigned count = GETLOADEDMAPS();
+    auto snapshot = zelta::profile::SnapshotBuilder::Build(
+        std::string_view(reinterpret_cast<const char*>(data + keys), size - keys), true);
+    zelta::MapTable table;
+    zelta::TranslationState state;
+    state.installed = true;
+    zelta::LoadMaps(table, zelta::SnapshotReader(*snapshot));
+    zelta::CollectChars(table);
+    Grabs(state, table);
+
+    unsigned count = table.count;
     if (count > 100) std::abort();
     for (unsigned map = 1; map <= count; ++map) {
-        const char* name = MAPBYINDEX(static_cast<std::uint8_t>(map));
+        const char* name = zelta::MapByIndex(table, static_cast<std::uint8_t>(map), true);
         // Names are kept as the file has them, even longer than an editor makes them.
         if (name == nullptr || name[0] == '\0') std::abort();
         // The last map of that name (names match without case).
-        if (INDEXBYMAP(name) < map) std::abort();
+        if (zelta::IndexByMap(table, name) < map) std::abort();
     }
+    FuzzPlatform platform;
     for (unsigned map = 0; map <= count; ++map) {
-        SELECTMAP(static_cast<std::uint8_t>(map));
-        for (std::size_t i = 0; i + 1 < keys; i += 2) Press(data[i], data[i + 1] & 7);
+        zelta::SelectMap(state, table, static_cast<std::uint8_t>(map));
+        Grabs(state, table);
+        for (std::size_t i = 0; i + 1 < keys; i += 2) {
+            Press(state, table, platform, data[i], data[i + 1] & 7);
+            Grabs(state, table);
+        }
     }
-    // A dead key may be pending: the next input starts without it.
-    SELECTMAP(0);
-    ZeltaSimSetSink(nullptr, nullptr);
+    zelta::ClearMapTable(table);
+    zelta::StoreMap(table, 0, nullptr);
     return 0;
 }
