@@ -1,15 +1,19 @@
 // Runs every case file in cases/: a configuration file, a script for
-// zelta-cli simulate and the output it must print, optionally the lines the
-// file must hold afterwards. Sections of a case file:
+// zelta-cli simulate with each command's output right after it, optionally
+// the lines the file must hold afterwards. Sections of a case file:
 //   --- ini       the configuration file
-//   --- script    standard input
-//   --- output    standard output, exactly
+//   --- script    standard input, one command a line; each command is
+//                 followed by the lines it prints, each as "> " and the line
+//                 exactly ("> " or ">" alone for an empty line). Blank lines
+//                 and lines starting with "#" are skipped, as the tool does.
 //   --- after     lines that the configuration file holds afterwards
+// docs/simulate.md describes the commands and what they print.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,21 +22,98 @@
 namespace zelta::testing {
 namespace {
 
-std::map<std::string, std::string> ReadCase(const std::string& path) {
-    std::map<std::string, std::string> parts;
-    std::string text = ReadFile(path);
-    std::string current;
+// One command of a script and what it must print.
+struct Step {
+    int line;  // in the case file, from 1
+    std::string command;
+    std::string expected;
+};
+
+struct Case {
+    std::string ini;
+    std::vector<Step> steps;
+    std::string after;
+    std::vector<std::string> errors;  // lines the runner cannot read
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t end = text.find('\n', at);
         if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(at, end - at);
+        lines.push_back(text.substr(at, end - at));
         at = end + 1;
+    }
+    return lines;
+}
+
+// An output line of the script section: "> TEXT", or ">" alone for an empty
+// line. False when the line is not one.
+bool ExpectedLine(const std::string& line, std::string& text) {
+    if (line == ">") {
+        text.clear();
+        return true;
+    }
+    if (line.rfind("> ", 0) != 0) return false;
+    text = line.substr(2);
+    return true;
+}
+
+void AddScriptLine(Case& c, const std::string& line, int number) {
+    std::string text;
+    if (ExpectedLine(line, text)) {
+        if (c.steps.empty()) {
+            c.errors.push_back("line " + std::to_string(number) + ": output before any command");
+        } else {
+            c.steps.back().expected += text + "\n";
+        }
+    } else if (!line.empty() && line[0] != '#') {
+        c.steps.push_back(Step{number, line, ""});
+    }
+}
+
+Case ReadCase(const std::string& path) {
+    Case c;
+    std::string section;
+    int number = 0;
+    for (const std::string& line : Lines(ReadFile(path))) {
+        ++number;
         if (line.rfind("--- ", 0) == 0) {
-            current = line.substr(4);
-            parts[current];
-        } else if (!current.empty()) {
-            parts[current] += line + "\n";
+            section = line.substr(4);
+            if (section != "ini" && section != "script" && section != "after")
+                c.errors.push_back("line " + std::to_string(number) + ": unknown section");
+        } else if (section == "ini") {
+            c.ini += line + "\n";
+        } else if (section == "script") {
+            AddScriptLine(c, line, number);
+        } else if (section == "after") {
+            c.after += line + "\n";
+        }
+    }
+    return c;
+}
+
+// Follows every command, so that the output splits into each command's part:
+// STRDECODE of a text without escapes prints it unchanged and changes no
+// state of the library.
+constexpr char kSeparator[] = "=== end of command ===";
+
+std::string ScriptWithSeparators(const std::vector<Step>& steps) {
+    std::string script;
+    for (const Step& step : steps)
+        script += step.command + "\nstrdecode " + std::string(kSeparator) + "\n";
+    return script;
+}
+
+// The output before each separator, and last what came after the last one.
+std::vector<std::string> SplitAtSeparators(const std::string& out) {
+    std::vector<std::string> parts(1);
+    for (const std::string& line : Lines(out)) {
+        if (line == kSeparator) {
+            parts.emplace_back();
+        } else {
+            parts.back() += line + "\n";
         }
     }
     return parts;
@@ -55,16 +136,24 @@ std::vector<std::string> CaseFiles() {
 class SimulateCase : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(SimulateCase, PrintsWhatTheHookDid) {
-    auto parts = ReadCase(GetParam());
+    Case c = ReadCase(GetParam());
+    EXPECT_EQ(c.errors, std::vector<std::string>{});
+    ASSERT_FALSE(c.steps.empty());
     ScratchFolder folder;
     std::string dir = folder.path().string();
     std::string ini = dir + "/zelta.ini";
-    WriteFile(ini, parts["ini"]);
-    CliResult result = RunCli("simulate --ini '" + ini + "'", parts["script"], dir);
+    WriteFile(ini, c.ini);
+    CliResult result = RunCli("simulate --ini '" + ini + "'", ScriptWithSeparators(c.steps), dir);
     EXPECT_EQ(result.exit_code, 0) << ReadFile(dir + "/stderr.txt");
-    EXPECT_EQ(result.out, parts["output"]);
+    std::vector<std::string> parts = SplitAtSeparators(result.out);
+    ASSERT_EQ(parts.size(), c.steps.size() + 1) << result.out;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+        const Step& step = c.steps[i];
+        EXPECT_EQ(parts[i], step.expected) << "line " << step.line << ": " << step.command;
+    }
+    EXPECT_EQ(parts.back(), "") << "printed at the end of input";
     std::string after = ReadFile(ini);
-    std::istringstream lines(parts["after"]);
+    std::istringstream lines(c.after);
     for (std::string line; std::getline(lines, line);) {
         EXPECT_NE(after.find(line + "\n"), std::string::npos) << "missing line: " << line << "\n"
                                                               << after;
