@@ -4,9 +4,11 @@
 // It plays the user and the application: it creates "physical" keyboards
 // with uinput, starts `zelta-cli run --keyboard evdev` on a map of its own,
 // presses keys on them and reads what comes out of Mirla's virtual keyboard,
-// decoded with the US layout as an application would. Prints one line per
-// check ("PASS name" or "FAIL name: why"), the latency figures, and exits
-// with the number of failed checks.
+// decoded with the US layout as an application would. The checks run in
+// named scenarios, in order (kScenarios). Prints one line per check ("PASS
+// name" or "FAIL name: why"), the latency figures, a line per scenario
+// ("SCENARIO name: PASS|FAIL, N of M checks failed", or "not run" after one
+// that could not go on), and exits with the number of failed checks.
 //
 // Usage: evdev_vm_probe ZELTA_CLI WORK_DIR
 
@@ -28,6 +30,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,8 +45,10 @@ using zelta::hook::evdev::testing::XkbRecorder;
 using Clock = std::chrono::steady_clock;
 
 int failures = 0;
+int checks = 0;
 
 void Check(bool ok, const std::string& name, const std::string& why = "") {
+    ++checks;
     if (ok) {
         std::printf("PASS %s\n", name.c_str());
     } else {
@@ -472,99 +477,111 @@ double Micros(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::micro>(b - a).count();
 }
 
-}  // namespace
+// What the scenarios share, in the order they run: keyboard one and the
+// probe's own view of it, keyboard three, and the Mirla started at startup
+// with its virtual keyboard.
+struct Probe {
+    std::string cli;
+    std::string ini;
+    std::unique_ptr<FakeHardware> one;
+    std::string one_path;
+    std::unique_ptr<Reader> one_raw;
+    std::unique_ptr<FakeHardware> three;
+    int three_grab = -1;
+    bool three_held = false;
+    pid_t mirla = -1;
+    int mirla_out = -1;
+    std::unique_ptr<Reader> out;
+};
 
-int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s ZELTA_CLI WORK_DIR\n", argv[0]);
-        return 2;
+// Each scenario returns false when the ones after it cannot run.
+bool CreateKeyboard(Probe& p) {
+    p.one = std::make_unique<FakeHardware>("E2E keyboard one", true);
+    p.one_path = FindNode("E2E keyboard one", 3000);
+    Check(p.one->ok() && !p.one_path.empty(), "a uinput keyboard can be created");
+    if (p.one_path.empty()) return false;
+    p.one_raw = std::make_unique<Reader>(p.one_path);
+    return true;
+}
+
+// Another remapper holds every keyboard: Mirla says so and stops.
+bool EveryKeyboardGrabbed(Probe& p) {
+    std::vector<int> grabs = GrabEveryDevice();
+    int busy_out = -1, busy_err = -1;
+    pid_t busy = StartMirla(p.cli, p.ini, &busy_out, &busy_err);
+    int status = 0;
+    bool ended = WaitExit(busy, 10000, &status);
+    if (!ended) {
+        kill(busy, SIGTERM);
+        if (!WaitExit(busy, 5000, &status)) kill(busy, SIGKILL);
     }
-    std::string cli = argv[1];
-    std::string ini = std::string(argv[2]) + "/e2e.ini";
-    // The probe reads as a compositor's input thread does: at real-time
-    // priority, so that it runs as soon as events are there.
-    sched_param realtime{};
-    realtime.sched_priority = 10;
-    if (sched_setscheduler(0, SCHED_FIFO, &realtime) != 0) std::perror("sched_setscheduler");
-    WriteIni(ini);
+    std::string said = ReadPipe(busy_err, 0);
+    close(busy_out);
+    close(busy_err);
+    Release(grabs);
+    Check(ended && WIFEXITED(status) && WEXITSTATUS(status) == 1 &&
+              said.find("every keyboard is grabbed by another program") != std::string::npos &&
+              said.find("translating") == std::string::npos &&
+              said.find("no keyboard") == std::string::npos,
+          "with every keyboard grabbed by another program Mirla says so and stops",
+          std::string(ended ? "ended" : "still running") + ", said \"" + said + "\"");
+    return true;
+}
 
-    FakeHardware one("E2E keyboard one", true);
-    std::string one_path = FindNode("E2E keyboard one", 3000);
-    Check(one.ok() && !one_path.empty(), "a uinput keyboard can be created");
-    if (one_path.empty()) return failures;
-    Reader one_raw(one_path);
-
-    // Another remapper holds every keyboard: Mirla says so and stops.
-    {
-        std::vector<int> grabs = GrabEveryDevice();
-        int busy_out = -1, busy_err = -1;
-        pid_t busy = StartMirla(cli, ini, &busy_out, &busy_err);
-        int status = 0;
-        bool ended = WaitExit(busy, 10000, &status);
-        if (!ended) {
-            kill(busy, SIGTERM);
-            if (!WaitExit(busy, 5000, &status)) kill(busy, SIGKILL);
-        }
-        std::string said = ReadPipe(busy_err, 0);
-        close(busy_out);
-        close(busy_err);
-        Release(grabs);
-        Check(ended && WIFEXITED(status) && WEXITSTATUS(status) == 1 &&
-                  said.find("every keyboard is grabbed by another program") != std::string::npos &&
-                  said.find("translating") == std::string::npos &&
-                  said.find("no keyboard") == std::string::npos,
-              "with every keyboard grabbed by another program Mirla says so and stops",
-              std::string(ended ? "ended" : "still running") + ", said \"" + said + "\"");
-    }
-
+bool Startup(Probe& p) {
     // Keyboard three is held by another program when Mirla starts.
-    FakeHardware three("E2E keyboard three", true);
+    p.three = std::make_unique<FakeHardware>("E2E keyboard three", true);
     std::string three_path = FindNode("E2E keyboard three", 3000);
-    int three_grab = open(three_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    bool three_held = three_grab >= 0 && ioctl(three_grab, EVIOCGRAB, 1) == 0;
+    p.three_grab = open(three_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    p.three_held = p.three_grab >= 0 && ioctl(p.three_grab, EVIOCGRAB, 1) == 0;
 
     // The Enter that started the program is still held when Mirla starts.
+    FakeHardware& one = *p.one;
     one.Key(KEY_ENTER, 1);
-    one_raw.Collect(100);
-    int mirla_out = -1;
-    pid_t mirla = StartMirla(cli, ini, &mirla_out);
+    p.one_raw->Collect(100);
+    p.mirla = StartMirla(p.cli, p.ini, &p.mirla_out);
     std::string virtual_path = FindNode("Mirla virtual keyboard", 10000);
     Check(!virtual_path.empty(), "Mirla creates its virtual keyboard");
     if (virtual_path.empty()) {
-        kill(mirla, SIGTERM);
-        return failures;
+        kill(p.mirla, SIGTERM);
+        return false;
     }
-    Reader out(virtual_path);
+    p.out = std::make_unique<Reader>(virtual_path);
+    Reader& out = *p.out;
     Sleep(300);
     one.Key(KEY_ENTER, 0);
-    bool release_to_system = one_raw.WaitFor({KEY_ENTER, 0}, 1000);
+    bool release_to_system = p.one_raw->WaitFor({KEY_ENTER, 0}, 1000);
     std::vector<KeyOut> leaked = out.Collect(300);
     Check(release_to_system && leaked.empty(),
           "a key held at start is released to the system, not through Mirla");
 
     Check(WaitGrabbed(one, out, 5000), "the keyboard is grabbed once no key is held");
-    one_raw.Collect(100);
+    p.one_raw->Collect(100);
     one.Tap(KEY_B);
     out.Collect(300);
-    Check(one_raw.Collect(200).empty(), "a grabbed keyboard reaches nobody else");
+    Check(p.one_raw->Collect(200).empty(), "a grabbed keyboard reaches nobody else");
+    return true;
+}
 
-    // The other program lets go of keyboard three: Mirla takes it, without
-    // waiting for a key to be pressed on it.
-    {
-        ioctl(three_grab, EVIOCGRAB, 0);
-        bool taken = false;
-        for (int waited = 0; waited < 5000 && !taken; waited += 100) {
-            Sleep(100);
-            taken = GrabbedByAnother(three_grab);
-        }
-        three.Tap(KEY_A);
-        std::u32string text = Decode(out.Collect());
-        Check(three_held && taken && text == U"x",
-              "a keyboard another program held is taken as soon as it lets go",
-              std::string(taken ? "taken" : "not taken") + ", A gave \"" + Utf8(text) + "\"");
-        close(three_grab);
+// The other program lets go of keyboard three: Mirla takes it, without
+// waiting for a key to be pressed on it.
+bool HeldKeyboardTaken(Probe& p) {
+    ioctl(p.three_grab, EVIOCGRAB, 0);
+    bool taken = false;
+    for (int waited = 0; waited < 5000 && !taken; waited += 100) {
+        Sleep(100);
+        taken = GrabbedByAnother(p.three_grab);
     }
+    p.three->Tap(KEY_A);
+    std::u32string text = Decode(p.out->Collect());
+    Check(p.three_held && taken && text == U"x",
+          "a keyboard another program held is taken as soon as it lets go",
+          std::string(taken ? "taken" : "not taken") + ", A gave \"" + Utf8(text) + "\"");
+    close(p.three_grab);
+    return true;
+}
 
+bool Texts(Probe& p) {
     struct Case {
         const char* name;
         std::vector<KeyOut> press;
@@ -611,8 +628,9 @@ int main(int argc, char** argv) {
          {{KEY_RIGHTCTRL, 1}, {KEY_C, 1}, {KEY_C, 0}, {KEY_RIGHTCTRL, 0}},
          U""},
     };
+    Reader& out = *p.out;
     for (const Case& c : cases) {
-        for (const KeyOut& k : c.press) one.Key(k.code, k.value);
+        for (const KeyOut& k : c.press) p.one->Key(k.code, k.value);
         std::vector<KeyOut> keys = out.Collect();
         int shortcuts = 0;
         std::u32string text = Decode(keys, &shortcuts);
@@ -621,16 +639,21 @@ int main(int argc, char** argv) {
               "got \"" + Utf8(text) + "\", " + std::to_string(shortcuts) + " shortcuts, " +
                   std::to_string(keys.size()) + " events");
     }
+    return true;
+}
 
-    // Selector hotkeys: Ctrl+Alt+2 (scan 3) switches translation off,
-    // Ctrl+Alt+1 (scan 2) on.
-    ReadPipe(mirla_out, 0);
+// Selector hotkeys: Ctrl+Alt+2 (scan 3) switches translation off,
+// Ctrl+Alt+1 (scan 2) on.
+bool Selectors(Probe& p) {
+    FakeHardware& one = *p.one;
+    Reader& out = *p.out;
+    ReadPipe(p.mirla_out, 0);
     PressSelector(one, KEY_2);
     int shortcuts = 0;
     std::u32string switched = Decode(out.Collect(), &shortcuts);
     one.Tap(KEY_A);
     std::u32string off = Decode(out.Collect());
-    std::string printed = ReadPipe(mirla_out, 200);
+    std::string printed = ReadPipe(p.mirla_out, 200);
     Check(switched.empty() && shortcuts == 0 && off == U"a" && printed == "<off>\n",
           "a selector hotkey switches the map and is swallowed",
           "printed \"" + printed + "\", then A gave \"" + Utf8(off) + "\"");
@@ -638,31 +661,34 @@ int main(int argc, char** argv) {
     out.Collect();
     one.Tap(KEY_A);
     std::u32string on = Decode(out.Collect());
-    printed = ReadPipe(mirla_out, 200);
+    printed = ReadPipe(p.mirla_out, 200);
     Check(on == U"x" && printed == "Test\n", "a selector hotkey switches back",
           "printed \"" + printed + "\", then A gave \"" + Utf8(on) + "\"");
+    return true;
+}
 
-    // A key passed on and let go in a map that swallows it: its release
-    // still goes out, while Mirla runs.
-    {
-        one.Key(KEY_B, 1);
-        PressSelector(one, KEY_4);
-        out.Collect();
-        bool b_down = out.AnyHeld();
-        one.Key(KEY_B, 0);
-        std::vector<KeyOut> keys = out.Collect();
-        bool released = std::find(keys.begin(), keys.end(), KeyOut{KEY_B, 0}) != keys.end();
-        one.Tap(KEY_B);
-        std::u32string swallowed = Decode(out.Collect());
-        std::string printed = ReadPipe(mirla_out, 100);
-        Check(b_down && released && !out.AnyHeld() && swallowed == U"q" && printed == "Second\n",
-              "a key let go in a map that swallows it is released",
-              std::string(b_down ? "" : "B was not down; ") + (released ? "" : "no release; ") +
-                  "B then gave \"" + Utf8(swallowed) + "\", printed \"" + printed + "\"");
-        PressSelector(one, KEY_1);
-        out.Collect();
-        ReadPipe(mirla_out, 100);
-    }
+// A key passed on and let go in a map that swallows it: its release still
+// goes out, while Mirla runs.
+bool ReleaseAcrossASwitch(Probe& p) {
+    FakeHardware& one = *p.one;
+    Reader& out = *p.out;
+    one.Key(KEY_B, 1);
+    PressSelector(one, KEY_4);
+    out.Collect();
+    bool b_down = out.AnyHeld();
+    one.Key(KEY_B, 0);
+    std::vector<KeyOut> keys = out.Collect();
+    bool released = std::find(keys.begin(), keys.end(), KeyOut{KEY_B, 0}) != keys.end();
+    one.Tap(KEY_B);
+    std::u32string swallowed = Decode(out.Collect());
+    std::string printed = ReadPipe(p.mirla_out, 100);
+    Check(b_down && released && !out.AnyHeld() && swallowed == U"q" && printed == "Second\n",
+          "a key let go in a map that swallows it is released",
+          std::string(b_down ? "" : "B was not down; ") + (released ? "" : "no release; ") +
+              "B then gave \"" + Utf8(swallowed) + "\", printed \"" + printed + "\"");
+    PressSelector(one, KEY_1);
+    out.Collect();
+    ReadPipe(p.mirla_out, 100);
 
     // A held key across a switch is not left down.
     one.Key(KEY_LEFTCTRL, 1);
@@ -676,156 +702,170 @@ int main(int argc, char** argv) {
     Check(!out.AnyHeld(), "keys held across a switch are not stuck");
     PressSelector(one, KEY_1);
     out.Collect();
-    ReadPipe(mirla_out, 100);
+    ReadPipe(p.mirla_out, 100);
+    return true;
+}
 
-    // Hot-plug.
-    {
-        FakeHardware two("E2E keyboard two", true);
-        Check(WaitGrabbed(two, out, 5000), "a keyboard plugged in later is grabbed");
-        two.Tap(KEY_A);
-        std::u32string text = Decode(out.Collect());
-        Check(text == U"x", "and its keys are translated", "got \"" + Utf8(text) + "\"");
+bool HotPlug(Probe& p) {
+    FakeHardware& one = *p.one;
+    Reader& out = *p.out;
+    FakeHardware two("E2E keyboard two", true);
+    Check(WaitGrabbed(two, out, 5000), "a keyboard plugged in later is grabbed");
+    two.Tap(KEY_A);
+    std::u32string text = Decode(out.Collect());
+    Check(text == U"x", "and its keys are translated", "got \"" + Utf8(text) + "\"");
 
-        // Shift on keyboard two, then A on keyboard one, both waiting when
-        // Mirla next runs: Shift applies.
-        Stop(mirla);
-        two.Key(KEY_LEFTSHIFT, 1);
-        Sleep(2);  // distinct time stamps
-        one.Key(KEY_A, 1);
-        one.Key(KEY_A, 0);
-        Sleep(2);
-        two.Key(KEY_LEFTSHIFT, 0);
-        kill(mirla, SIGCONT);
-        text = Decode(out.Collect());
-        Check(text == U"Hello, World!" && !out.AnyHeld(),
-              "keys of two keyboards are taken in the order they were pressed",
-              "got \"" + Utf8(text) + "\"");
+    // Shift on keyboard two, then A on keyboard one, both waiting when Mirla
+    // next runs: Shift applies.
+    Stop(p.mirla);
+    two.Key(KEY_LEFTSHIFT, 1);
+    Sleep(2);  // distinct time stamps
+    one.Key(KEY_A, 1);
+    one.Key(KEY_A, 0);
+    Sleep(2);
+    two.Key(KEY_LEFTSHIFT, 0);
+    kill(p.mirla, SIGCONT);
+    text = Decode(out.Collect());
+    Check(text == U"Hello, World!" && !out.AnyHeld(),
+          "keys of two keyboards are taken in the order they were pressed",
+          "got \"" + Utf8(text) + "\"");
 
-        // Mirla is stopped while the keyboard goes, so that the releases the
-        // kernel makes up for a removed device never reach it: a release
-        // that comes out is Mirla's own.
-        two.Key(KEY_LEFTSHIFT, 1);
-        out.Collect();
-        bool shift_down = out.AnyHeld();
-        Stop(mirla);
-        two.Destroy();
-        kill(mirla, SIGCONT);
-        bool released = out.WaitFor({KEY_LEFTSHIFT, 0}, 2000);
-        out.Collect();
-        Check(shift_down && released && !out.AnyHeld(), "unplugging a keyboard releases its keys");
-    }
+    // Mirla is stopped while the keyboard goes, so that the releases the
+    // kernel makes up for a removed device never reach it: a release that
+    // comes out is Mirla's own.
+    two.Key(KEY_LEFTSHIFT, 1);
+    out.Collect();
+    bool shift_down = out.AnyHeld();
+    Stop(p.mirla);
+    two.Destroy();
+    kill(p.mirla, SIGCONT);
+    bool released = out.WaitFor({KEY_LEFTSHIFT, 0}, 2000);
+    out.Collect();
+    Check(shift_down && released && !out.AnyHeld(), "unplugging a keyboard releases its keys");
+    return true;
+}
 
-    // Latency figures. The reference: uinput to a reader, without Mirla.
-    {
-        bool complete = true;
-        FakeHardware plain("E2E plain device", false);
-        std::string plain_path = FindNode("E2E plain device", 3000);
-        Reader plain_out(plain_path);
-        Sleep(200);
-        auto direct = Measure(
-            300,
-            [&] {
-                auto t0 = Clock::now();
-                plain.Key(KEY_B, 1);
-                bool ok = plain_out.WaitFor({KEY_B, 1}, 1000);
-                auto t1 = Clock::now();
-                plain.Key(KEY_B, 0);
-                ok = plain_out.WaitFor({KEY_B, 0}, 1000) && ok;
-                return ok ? Micros(t0, t1) : -1;
-            },
-            &complete);
-        auto passed = Measure(
-            1000,
-            [&] {
-                auto t0 = Clock::now();
-                one.Key(KEY_B, 1);
-                bool ok = out.WaitFor({KEY_B, 1}, 1000);
-                auto t1 = Clock::now();
-                one.Key(KEY_B, 0);
-                ok = out.WaitFor({KEY_B, 0}, 1000) && ok;
-                return ok ? Micros(t0, t1) : -1;
-            },
-            &complete);
-        auto mapped = Measure(
-            1000,
-            [&] {
-                auto t0 = Clock::now();
-                one.Key(KEY_A, 1);
-                bool ok = out.WaitFor({KEY_X, 0}, 1000);
-                auto t1 = Clock::now();
-                one.Key(KEY_A, 0);
-                return ok ? Micros(t0, t1) : -1;
-            },
-            &complete);
-        int lost = 0;
-        auto long_text = Measure(
-            300,
-            [&] {
-                auto t0 = Clock::now();
-                std::vector<KeyOut> keys;
-                one.Key(KEY_R, 1);
-                bool ok = out.ReadUntil(
-                    [](const std::vector<KeyOut>& got) {
-                        // One release of a key that is not Shift per character.
-                        return std::count_if(got.begin(), got.end(), [](const KeyOut& k) {
-                                   return k.value == 0 && k.code != KEY_LEFTSHIFT;
-                               }) >= 79;
-                    },
-                    1000, keys);
-                auto t1 = Clock::now();
-                one.Key(KEY_R, 0);
-                if (Decode(keys) != std::u32string(kLongText, kLongText + 79)) ++lost;
-                return ok ? Micros(t0, t1) : -1;
-            },
-            &complete);
-        out.Collect(100);
-        std::printf("FIGURE uinput to reader without Mirla: median %.0f us, p99 %.0f us\n",
-                    direct.median_us, direct.p99_us);
-        std::printf("FIGURE key passed on through Mirla: median %.0f us, p99 %.0f us\n",
-                    passed.median_us, passed.p99_us);
-        std::printf("FIGURE mapped key to its 1-character text: median %.0f us, p99 %.0f us\n",
-                    mapped.median_us, mapped.p99_us);
-        std::printf("FIGURE mapped key to the last of 79 characters: median %.0f us, p99 %.0f us\n",
-                    long_text.median_us, long_text.p99_us);
-        std::printf("FIGURE the probe's queue overflowed %d times while reading Mirla\n",
-                    out.dropped);
-        Check(complete, "every measured key came out");
-        Check(lost == 0, "300 texts of 79 characters arrive whole and in order",
-              std::to_string(lost) + " texts differed");
-        Check(!out.AnyHeld(), "nothing is held on the virtual keyboard after the runs");
-    }
+// Latency figures. The reference: uinput to a reader, without Mirla.
+bool Latency(Probe& p) {
+    FakeHardware& one = *p.one;
+    Reader& out = *p.out;
+    bool complete = true;
+    FakeHardware plain("E2E plain device", false);
+    std::string plain_path = FindNode("E2E plain device", 3000);
+    Reader plain_out(plain_path);
+    Sleep(200);
+    auto direct = Measure(
+        300,
+        [&] {
+            auto t0 = Clock::now();
+            plain.Key(KEY_B, 1);
+            bool ok = plain_out.WaitFor({KEY_B, 1}, 1000);
+            auto t1 = Clock::now();
+            plain.Key(KEY_B, 0);
+            ok = plain_out.WaitFor({KEY_B, 0}, 1000) && ok;
+            return ok ? Micros(t0, t1) : -1;
+        },
+        &complete);
+    auto passed = Measure(
+        1000,
+        [&] {
+            auto t0 = Clock::now();
+            one.Key(KEY_B, 1);
+            bool ok = out.WaitFor({KEY_B, 1}, 1000);
+            auto t1 = Clock::now();
+            one.Key(KEY_B, 0);
+            ok = out.WaitFor({KEY_B, 0}, 1000) && ok;
+            return ok ? Micros(t0, t1) : -1;
+        },
+        &complete);
+    auto mapped = Measure(
+        1000,
+        [&] {
+            auto t0 = Clock::now();
+            one.Key(KEY_A, 1);
+            bool ok = out.WaitFor({KEY_X, 0}, 1000);
+            auto t1 = Clock::now();
+            one.Key(KEY_A, 0);
+            return ok ? Micros(t0, t1) : -1;
+        },
+        &complete);
+    int lost = 0;
+    auto long_text = Measure(
+        300,
+        [&] {
+            auto t0 = Clock::now();
+            std::vector<KeyOut> keys;
+            one.Key(KEY_R, 1);
+            bool ok = out.ReadUntil(
+                [](const std::vector<KeyOut>& got) {
+                    // One release of a key that is not Shift per character.
+                    return std::count_if(got.begin(), got.end(), [](const KeyOut& k) {
+                               return k.value == 0 && k.code != KEY_LEFTSHIFT;
+                           }) >= 79;
+                },
+                1000, keys);
+            auto t1 = Clock::now();
+            one.Key(KEY_R, 0);
+            if (Decode(keys) != std::u32string(kLongText, kLongText + 79)) ++lost;
+            return ok ? Micros(t0, t1) : -1;
+        },
+        &complete);
+    out.Collect(100);
+    std::printf("FIGURE uinput to reader without Mirla: median %.0f us, p99 %.0f us\n",
+                direct.median_us, direct.p99_us);
+    std::printf("FIGURE key passed on through Mirla: median %.0f us, p99 %.0f us\n",
+                passed.median_us, passed.p99_us);
+    std::printf("FIGURE mapped key to its 1-character text: median %.0f us, p99 %.0f us\n",
+                mapped.median_us, mapped.p99_us);
+    std::printf("FIGURE mapped key to the last of 79 characters: median %.0f us, p99 %.0f us\n",
+                long_text.median_us, long_text.p99_us);
+    std::printf("FIGURE the probe's queue overflowed %d times while reading Mirla\n", out.dropped);
+    Check(complete, "every measured key came out");
+    Check(lost == 0, "300 texts of 79 characters arrive whole and in order",
+          std::to_string(lost) + " texts differed");
+    Check(!out.AnyHeld(), "nothing is held on the virtual keyboard after the runs");
+    return true;
+}
 
-    // The panic sequence ends Mirla, which lets go of the keyboards and
-    // releases its keys itself, before its virtual keyboard goes.
+// The panic sequence ends Mirla, which lets go of the keyboards and releases
+// its keys itself, before its virtual keyboard goes.
+bool PanicSequence(Probe& p) {
+    FakeHardware& one = *p.one;
+    Reader& out = *p.out;
     one.Key(KEY_LEFTSHIFT, 1);
     out.Collect();
     bool shift_held = out.AnyHeld();
     std::string why;
     bool clean = AtExit(
-        mirla,
+        p.mirla,
         [&] {
             one.Key(KEY_BACKSPACE, 1);
             one.Key(KEY_ESC, 1);
             one.Key(KEY_ENTER, 1);
         },
-        [&](std::string* why) { return LeftClean(one_path, out, why); }, &why);
+        [&](std::string* why) { return LeftClean(p.one_path, out, why); }, &why);
     int status = 0;
-    bool ended = WaitExit(mirla, 5000, &status);
+    bool ended = WaitExit(p.mirla, 5000, &status);
     one.Key(KEY_ENTER, 0);
     one.Key(KEY_ESC, 0);
     one.Key(KEY_BACKSPACE, 0);
     one.Key(KEY_LEFTSHIFT, 0);
-    one_raw.Collect(200);
+    p.one_raw->Collect(200);
     one.Tap(KEY_B);
-    Check(ended && one_raw.WaitFor({KEY_B, 0}, 1000),
+    Check(ended && p.one_raw->WaitFor({KEY_B, 0}, 1000),
           "Backspace+Escape+Enter ends Mirla and releases the keyboard");
     Check(shift_held && clean, "before the panic sequence ends it, Mirla releases everything",
           shift_held ? why : "Shift was not down");
-    if (!ended) kill(mirla, SIGKILL);
+    if (!ended) kill(p.mirla, SIGKILL);
     Check(FindNode("Mirla virtual keyboard", 500).empty(), "the virtual keyboard is gone");
+    return true;
+}
 
-    // A crash: the grab dies with the process.
-    mirla = StartMirla(cli, ini, &mirla_out);
+// A crash: the grab dies with the process.
+bool Crash(Probe& p) {
+    FakeHardware& one = *p.one;
+    int status = 0;
+    pid_t mirla = StartMirla(p.cli, p.ini, &p.mirla_out);
     std::string again = FindNode("Mirla virtual keyboard", 10000);
     Reader out2(again);
     bool grabbed = WaitGrabbed(one, out2, 5000);
@@ -834,24 +874,30 @@ int main(int argc, char** argv) {
     kill(mirla, SIGKILL);
     WaitExit(mirla, 5000, &status);
     one.Key(KEY_LEFTSHIFT, 0);
-    one_raw.Collect(200);
+    p.one_raw->Collect(200);
     one.Tap(KEY_B);
-    Check(grabbed && one_raw.WaitFor({KEY_B, 0}, 1000), "a killed Mirla leaves the keyboard free");
+    Check(grabbed && p.one_raw->WaitFor({KEY_B, 0}, 1000),
+          "a killed Mirla leaves the keyboard free");
+    return true;
+}
 
-    // Ended by SIGTERM, as a session ends it: the same releases, before the
-    // virtual keyboard goes.
-    mirla = StartMirla(cli, ini, &mirla_out);
+// Ended by SIGTERM, as a session ends it: the same releases, before the
+// virtual keyboard goes.
+bool Terminated(Probe& p) {
+    FakeHardware& one = *p.one;
+    int status = 0;
+    pid_t mirla = StartMirla(p.cli, p.ini, &p.mirla_out);
     std::string third = FindNode("Mirla virtual keyboard", 10000);
     Reader out3(third);
-    grabbed = WaitGrabbed(one, out3, 5000);
+    bool grabbed = WaitGrabbed(one, out3, 5000);
     one.Key(KEY_LEFTSHIFT, 1);
     out3.Collect();
-    shift_held = out3.AnyHeld();
-    why.clear();
-    clean = AtExit(
+    bool shift_held = out3.AnyHeld();
+    std::string why;
+    bool clean = AtExit(
         mirla, [&] { kill(mirla, SIGTERM); },
-        [&](std::string* why) { return LeftClean(one_path, out3, why); }, &why);
-    ended = WaitExit(mirla, 5000, &status);
+        [&](std::string* why) { return LeftClean(p.one_path, out3, why); }, &why);
+    bool ended = WaitExit(mirla, 5000, &status);
     one.Key(KEY_LEFTSHIFT, 0);
     if (!ended) kill(mirla, SIGKILL);
     Check(grabbed && shift_held && clean && ended && WIFEXITED(status) && WEXITSTATUS(status) == 0,
@@ -859,7 +905,69 @@ int main(int argc, char** argv) {
           !grabbed      ? "not grabbed"
           : !shift_held ? "Shift was not down"
                         : why);
+    return true;
+}
 
+struct Scenario {
+    const char* name;
+    bool (*run)(Probe&);
+};
+
+// In order: each runs on what the ones before it left (keyboard one, the
+// Mirla of startup, the map it has selected).
+const Scenario kScenarios[] = {
+    {"create keyboard", CreateKeyboard},
+    {"every keyboard grabbed", EveryKeyboardGrabbed},
+    {"startup", Startup},
+    {"held keyboard taken", HeldKeyboardTaken},
+    {"texts", Texts},
+    {"selectors", Selectors},
+    {"release across a switch", ReleaseAcrossASwitch},
+    {"hot-plug", HotPlug},
+    {"latency", Latency},
+    {"panic sequence", PanicSequence},
+    {"crash", Crash},
+    {"terminated", Terminated},
+};
+
+// Runs the scenarios in order and prints a line for each: how many of its
+// checks failed, or that it did not run because an earlier one could not
+// go on.
+void RunScenarios(Probe& p) {
+    bool go_on = true;
+    for (const Scenario& scenario : kScenarios) {
+        if (!go_on) {
+            std::printf("SCENARIO %s: not run\n", scenario.name);
+            continue;
+        }
+        std::printf("== %s\n", scenario.name);
+        std::fflush(stdout);
+        int checks_before = checks, failures_before = failures;
+        go_on = scenario.run(p);
+        int failed = failures - failures_before;
+        std::printf("SCENARIO %s: %s, %d of %d checks failed\n", scenario.name,
+                    failed == 0 && go_on ? "PASS" : "FAIL", failed, checks - checks_before);
+        std::fflush(stdout);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s ZELTA_CLI WORK_DIR\n", argv[0]);
+        return 2;
+    }
+    Probe probe;
+    probe.cli = argv[1];
+    probe.ini = std::string(argv[2]) + "/e2e.ini";
+    // The probe reads as a compositor's input thread does: at real-time
+    // priority, so that it runs as soon as events are there.
+    sched_param realtime{};
+    realtime.sched_priority = 10;
+    if (sched_setscheduler(0, SCHED_FIFO, &realtime) != 0) std::perror("sched_setscheduler");
+    WriteIni(probe.ini);
+    RunScenarios(probe);
     std::printf("RESULT %s (%d failed)\n", failures == 0 ? "PASS" : "FAIL", failures);
     return failures;
 }
