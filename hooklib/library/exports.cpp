@@ -1,12 +1,13 @@
 // The library's C interface. Each export takes the library's lock and hands
-// over to the module that does the work.
+// over to the module that does the work; the helpers here that expect it held
+// say so with REQUIRES (common/thread_annotations.h).
 
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <new>
 
 #include "common/texts.h"
+#include "common/thread_annotations.h"
 #include "hooklib/core/keycodes.h"
 #include "hooklib/core/loader.h"
 #include "hooklib/core/schema.h"
@@ -29,27 +30,31 @@ extern "C" void* __dso_handle;
 namespace zelta {
 namespace {
 
-using Guard = std::unique_lock<std::mutex>;
-
 using config::kDefaultConfigFile;
 using config::kKeySelected;
 using config::kSectionSettings;
 
 // The hook's view of the platform: the backend, plus the editor window and
-// the lock, which Yield releases for a moment.
+// the lock, which Yield releases for a moment. Lives only inside KEYBOARDHOOK,
+// whose caller holds the lock for every call the hook makes.
 class LibraryPlatform final : public HookPlatform {
   public:
-    LibraryPlatform(Library& library, Guard& guard) : library_(library), guard_(guard) {}
+    explicit LibraryPlatform(Library& library) : library_(library) {}
 
-    std::int32_t CallNext(std::int16_t code, std::uint16_t vk, std::uint32_t data) override {
+    std::int32_t CallNext(std::int16_t code, std::uint16_t vk, std::uint32_t data) override
+        REQUIRES(library_.lock) {
         return library_.backend->CallNext(code, vk, data);
     }
-    std::int16_t GetKeyState(std::uint8_t vk) override { return library_.backend->GetKeyState(vk); }
-    std::uintptr_t GetFocus() override { return library_.backend->GetFocus(); }
-    void PostChar(std::uintptr_t window, std::uint8_t byte) override {
+    std::int16_t GetKeyState(std::uint8_t vk) override REQUIRES(library_.lock) {
+        return library_.backend->GetKeyState(vk);
+    }
+    std::uintptr_t GetFocus() override REQUIRES(library_.lock) {
+        return library_.backend->GetFocus();
+    }
+    void PostChar(std::uintptr_t window, std::uint8_t byte) override REQUIRES(library_.lock) {
         library_.backend->PostChar(window, byte);
     }
-    void PostCapture() override {
+    void PostCapture() override REQUIRES(library_.lock) {
         ZeltaWindow window = library_.editor_window;
         if (window == 0 || window > kMaxWindows) return;
         const RegisteredWindow& target = library_.windows[window - 1];
@@ -57,24 +62,26 @@ class LibraryPlatform final : public HookPlatform {
             target.proc(target.context, ZELTA_WM_COMMAND, ZELTA_CAPTURE_ID, ZELTA_CAPTURE_LPARAM);
         }
     }
-    void Yield() override {
+    // Drops the lock itself rather than through KEYBOARDHOOK's MutexLock,
+    // and takes it again before returning, so that the MutexLock still owns
+    // it when the hook returns.
+    void Yield() override REQUIRES(library_.lock) {
         hook::Backend* backend = library_.backend;
-        guard_.unlock();
+        library_.lock.Unlock();
         backend->Yield();
-        guard_.lock();
+        library_.lock.Lock();
     }
 
   private:
     Library& library_;
-    Guard& guard_;
 };
 
 // The status listener has a lock of its own: backends report from their
 // threads, whether or not the library's lock is held at that moment.
 struct StatusListener {
-    std::mutex lock;
-    ZeltaStatusProc proc = nullptr;
-    void* context = nullptr;
+    Mutex lock;
+    ZeltaStatusProc proc GUARDED_BY(lock) = nullptr;
+    void* context GUARDED_BY(lock) = nullptr;
 };
 
 StatusListener& TheStatusListener() {
@@ -87,12 +94,12 @@ StatusListener& TheStatusListener() {
 
 void ReportStatusChange() {
     StatusListener& listener = TheStatusListener();
-    std::lock_guard guard(listener.lock);
+    MutexLock guard(listener.lock);
     if (listener.proc != nullptr) listener.proc(listener.context);
 }
 
 // Starts the chosen keyboard backend, replacing the one of an earlier run.
-void StartBackend(Library& library) {
+void StartBackend(Library& library) REQUIRES(library.lock) {
     delete library.backend;
     library.backend = nullptr;
     const char* name = std::strcmp(library.keyboard_name, "auto") == 0 ? hook::AutoBackendName()
@@ -114,35 +121,36 @@ void StartBackend(Library& library) {
 // The text ZeltaKeyboardError gives. Never a buffer that a later call
 // rewrites: constants, the text the last INSTALL wrote, or the backend's own
 // text, which stays unchanged until its next Install.
-const char* KeyboardError(const Library& library) {
+const char* KeyboardError(const Library& library) REQUIRES(library.lock) {
     if (!library.state.installed) return "The keyboard hook is not installed.";
     if (library.keyboard_error[0] != '\0') return library.keyboard_error;
     if (library.backend_failed || !library.backend->working()) return library.backend->error();
     return "";
 }
 
-bool KeyboardWorking(const Library& library) {
+bool KeyboardWorking(const Library& library) REQUIRES(library.lock) {
     return library.state.installed && library.backend != nullptr && !library.backend_failed &&
            library.backend->working();
 }
 
-void UninstallLocked(Library& library, Guard& guard);
+void UninstallLocked(Library& library) REQUIRES(library.lock);
 
 void UninstallAtExit(void*) {
     Library& library = TheLibrary();
-    Guard guard(library.lock);
-    UninstallLocked(library, guard);
+    MutexLock guard(library.lock);
+    UninstallLocked(library);
 }
 
-void UninstallLocked(Library& library, Guard& guard) {
+// Returns with the lock held, as it was called, but drops it meanwhile.
+void UninstallLocked(Library& library) REQUIRES(library.lock) {
     if (!library.state.installed || library.uninstalling) return;
     library.uninstalling = true;
     // The backend's thread may be waiting for the lock inside the hook;
     // release it while the backend stops that thread.
     hook::Backend* backend = library.backend;
-    guard.unlock();
+    library.lock.Unlock();
     if (backend != nullptr) backend->Uninstall();
-    guard.lock();
+    library.lock.Lock();
 
     char selected[8];
     NumberToText(selected, library.table.current, 2);
@@ -162,7 +170,7 @@ void UninstallLocked(Library& library, Guard& guard) {
 }  // namespace
 }  // namespace zelta
 
-using zelta::Guard;
+using zelta::MutexLock;
 using zelta::TheLibrary;
 
 extern "C" {
@@ -173,7 +181,7 @@ uint32_t GETZELTAVERSION(void) {
 
 void INSTALL(ZeltaWindow editor, const char* config_file) {
     zelta::Library& library = TheLibrary();
-    Guard guard(library.lock);
+    MutexLock guard(library.lock);
     if (library.state.installed) return;
     const char* path =
         config_file != nullptr && config_file[0] != '\0' ? config_file : zelta::kDefaultConfigFile;
@@ -188,10 +196,9 @@ void INSTALL(ZeltaWindow editor, const char* config_file) {
     state.captured_modifiers = captured_modifiers;
     library.table.current = 0;
 
-    static bool exit_registered = false;
-    if (!exit_registered) {
+    if (!library.exit_handler_registered) {
         __cxa_atexit(&zelta::UninstallAtExit, nullptr, &__dso_handle);
-        exit_registered = true;
+        library.exit_handler_registered = true;
     }
 
     zelta::ResetMapTable(library.table);
@@ -210,20 +217,20 @@ void INSTALL(ZeltaWindow editor, const char* config_file) {
 
 void UNINSTALL(void) {
     zelta::Library& library = TheLibrary();
-    Guard guard(library.lock);
-    zelta::UninstallLocked(library, guard);
+    MutexLock guard(library.lock);
+    zelta::UninstallLocked(library);
 }
 
 void LOADMAPS(void) {
     zelta::Library& library = TheLibrary();
-    Guard guard(library.lock);
+    MutexLock guard(library.lock);
     zelta::ReloadAllMaps(library);
     zelta::SyncGrabs(library);
 }
 
 void LOADAMAP(uint8_t map) {
     zelta::Library& library = TheLibrary();
-    Guard guard(library.lock);
+    MutexLock guard(library.lock);
     // Only a loaded slot has a section to read.
     if (library.config_path == nullptr || (map != 0 && map > library.table.count)) return;
     auto file = zelta::profile::Open(library.config_path);
@@ -235,7 +242,7 @@ void LOADAMAP(uint8_t map) {
 
 void SELECTMAP(uint8_t map) {
     zelta::Library& library = TheLibrary();
-    Guard guard(library.lock);
+    MutexLock guard(library.lock);
     zelta::SelectMap(library.state, library.table, map);
     zelta::SyncGrabs(library);
 }
@@ -250,46 +257,46 @@ int16_t DECODE(const char* key_code, uint8_t* scan, uint8_t* modifiers) {
 
 uint16_t GETSCAN(void) {
     zelta::Library& library = TheLibrary();
-    Guard guard(library.lock);
+    MutexLock guard(library.lock);
     return static_cast<uint16_t>(library.state.captured_modifiers * 256 +
                                  library.state.captured_scan);
 }
 
 void SETDEMO(uint8_t flag) {
     zelta::Library& library = TheLibrary();
-    Guard guard(library.lock);
+    MutexLock guard(library.lock);
     library.state.capture = flag != 0;
     zelta::SyncGrabs(library);
 }
 
 void SETSILENT(uint8_t flag) {
     zelta::Library& library = TheLibrary();
-    Guard guard(library.lock);
+    MutexLock guard(library.lock);
     library.state.silent = flag != 0;
     zelta::SyncGrabs(library);
 }
 
 const char* MAPBYINDEX(uint8_t map) {
     zelta::Library& library = TheLibrary();
-    Guard guard(library.lock);
+    MutexLock guard(library.lock);
     return zelta::MapByIndex(library.table, map, library.state.installed);
 }
 
 uint8_t INDEXBYMAP(const char* name) {
     zelta::Library& library = TheLibrary();
-    Guard guard(library.lock);
+    MutexLock guard(library.lock);
     return zelta::IndexByMap(library.table, name);
 }
 
 uint8_t GETLOADEDMAPS(void) {
     zelta::Library& library = TheLibrary();
-    Guard guard(library.lock);
+    MutexLock guard(library.lock);
     return library.table.count;
 }
 
 uint8_t GETSELECTED(void) {
     zelta::Library& library = TheLibrary();
-    Guard guard(library.lock);
+    MutexLock guard(library.lock);
     return library.table.current;
 }
 
@@ -303,7 +310,7 @@ char* STRDECODE(char* text) {
 
 uint8_t GETSTATUS(uint8_t number) {
     zelta::Library& library = TheLibrary();
-    Guard guard(library.lock);
+    MutexLock guard(library.lock);
     switch (number) {
         case 0: {
             bool changed = library.state.map_changed;
@@ -330,9 +337,9 @@ uint16_t WEP(uint16_t) {
 
 int32_t KEYBOARDHOOK(int16_t code, uint16_t virtual_key, uint32_t key_data) {
     zelta::Library& library = TheLibrary();
-    Guard guard(library.lock);
+    MutexLock guard(library.lock);
     if (library.backend == nullptr) return 0;
-    zelta::LibraryPlatform platform(library, guard);
+    zelta::LibraryPlatform platform(library);
     bool was_changed = library.state.map_changed;
     int32_t result = zelta::TranslateKeystroke(library.state, library.table, platform, code,
                                                virtual_key, key_data);
@@ -346,14 +353,14 @@ int32_t KEYBOARDHOOK(int16_t code, uint16_t virtual_key, uint32_t key_data) {
 int ZeltaSelectKeyboard(const char* name) {
     if (name == nullptr || zelta::hook::BackendNameConstant(name) == nullptr) return -1;
     zelta::Library& library = TheLibrary();
-    Guard guard(library.lock);
+    MutexLock guard(library.lock);
     library.keyboard_name = zelta::hook::BackendNameConstant(name);
     return 0;
 }
 
 const char* ZeltaKeyboardName(void) {
     zelta::Library& library = TheLibrary();
-    Guard guard(library.lock);
+    MutexLock guard(library.lock);
     if (library.backend != nullptr && library.state.installed) return library.backend->name();
     return std::strcmp(library.keyboard_name, "auto") == 0 ? zelta::hook::AutoBackendName()
                                                            : library.keyboard_name;
@@ -361,13 +368,13 @@ const char* ZeltaKeyboardName(void) {
 
 const char* ZeltaKeyboardError(void) {
     zelta::Library& library = TheLibrary();
-    Guard guard(library.lock);
+    MutexLock guard(library.lock);
     return zelta::KeyboardError(library);
 }
 
 ZeltaWindow ZeltaRegisterWindow(ZeltaWindowProc proc, void* context) {
     zelta::Library& library = TheLibrary();
-    Guard guard(library.lock);
+    MutexLock guard(library.lock);
     for (unsigned i = 0; i < zelta::kMaxWindows; ++i) {
         if (library.windows[i].proc == nullptr) {
             library.windows[i] = zelta::RegisteredWindow{proc, context};
@@ -379,13 +386,13 @@ ZeltaWindow ZeltaRegisterWindow(ZeltaWindowProc proc, void* context) {
 
 void ZeltaUnregisterWindow(ZeltaWindow window) {
     zelta::Library& library = TheLibrary();
-    Guard guard(library.lock);
+    MutexLock guard(library.lock);
     if (window >= 1 && window <= zelta::kMaxWindows) library.windows[window - 1] = {};
 }
 
 void ZeltaSetStatusListener(ZeltaStatusProc proc, void* context) {
     zelta::StatusListener& listener = zelta::TheStatusListener();
-    std::lock_guard guard(listener.lock);
+    MutexLock guard(listener.lock);
     listener.proc = proc;
     listener.context = context;
 }

@@ -17,25 +17,28 @@ Library& TheLibrary() {
     return *library;
 }
 
+namespace {
+
+GrabInputs CurrentGrabInputs(const Library& library) REQUIRES(library.lock) {
+    const TranslationState& s = library.state;
+    return GrabInputs{.table_generation = library.table_generation,
+                      .current = library.table.current,
+                      .dead_map = s.dead_map,
+                      .capture = s.capture,
+                      .silent = s.silent,
+                      .dead_pending = s.dead_pending};
+}
+
+}  // namespace
+
 void SyncGrabs(Library& library) {
     if (library.backend == nullptr) return;
-    const TranslationState& s = library.state;
-    auto& last = library.synced;
-    if (last.table_generation == library.table_generation &&
-        last.current == library.table.current && last.capture == s.capture &&
-        last.silent == s.silent && last.dead_pending == s.dead_pending &&
-        last.dead_map == s.dead_map) {
-        return;
-    }
-    last.table_generation = library.table_generation;
-    last.current = library.table.current;
-    last.capture = s.capture;
-    last.silent = s.silent;
-    last.dead_pending = s.dead_pending;
-    last.dead_map = s.dead_map;
+    GrabInputs now = CurrentGrabInputs(library);
+    if (now == library.synced) return;
+    library.synced = now;
 
     GrabCombos combos;
-    CollectGrabs(s, library.table, combos);
+    CollectGrabs(library.state, library.table, combos);
     hook::GrabSet grabs;
     std::memcpy(grabs.combos, combos.combos, sizeof grabs.combos);
     grabs.all_keys = combos.all_keys;

@@ -1,12 +1,17 @@
 // The library's single state: the map table, the translation state, the
 // keyboard backend and the registered windows, behind one lock that stands for
-// the cooperative scheduling the hook was designed for. Every export and every
-// hook call runs under it.
+// the cooperative scheduling the hook was designed for.
+//
+// Thread safety: every member below the lock is GUARDED_BY it, and every
+// export and every hook call takes it. It is dropped in two places only, both
+// visible to the analysis: UNINSTALL while the backend's thread is joined, and
+// the hook's Yield. The status listener's lock and the backends' own locks
+// are taken inside it or alone, never the other way round.
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 
+#include "common/thread_annotations.h"
 #include "hooklib/core/maptable.h"
 #include "hooklib/core/translate.h"
 #include "platform/hook/host.h"
@@ -22,41 +27,53 @@ struct RegisteredWindow {
     void* context = nullptr;
 };
 
+// What the keys the hook may swallow depend on; SyncGrabs tells the backend
+// again only when one of them changed.
+struct GrabInputs {
+    std::uint32_t table_generation = ~0u;
+    std::uint8_t current = 0, dead_map = 0;
+    bool capture = false, silent = false, dead_pending = false;
+
+    bool operator==(const GrabInputs&) const = default;
+};
+
 struct Library {
-    std::mutex lock;
-    MapTable table;
-    TranslationState state;
-    char* config_path = nullptr;
-    ZeltaWindow editor_window = 0;
-    bool uninstalling = false;
+    Mutex lock;
+    MapTable table GUARDED_BY(lock);
+    TranslationState state GUARDED_BY(lock);
+    char* config_path GUARDED_BY(lock) = nullptr;
+    ZeltaWindow editor_window GUARDED_BY(lock) = 0;
+    bool uninstalling GUARDED_BY(lock) = false;
+    bool exit_handler_registered GUARDED_BY(lock) = false;
 
     // A constant of the host (hook::BackendNameConstant), so that
     // ZeltaKeyboardName can hand it out while another thread selects again.
-    const char* keyboard_name = "auto";
-    hook::Backend* backend = nullptr;  // kept after UNINSTALL until the next INSTALL
-    bool backend_failed = false;       // the chosen backend is missing or did not start
+    const char* keyboard_name GUARDED_BY(lock) = "auto";
+    // Kept after UNINSTALL until the next INSTALL. The library calls its
+    // methods under the lock (platform/hook/host.h), except Uninstall and
+    // Yield, which it calls through a copy of the pointer once the lock is
+    // dropped.
+    hook::Backend* backend GUARDED_BY(lock) PT_GUARDED_BY(lock) = nullptr;
+    // The chosen backend is missing or did not start.
+    bool backend_failed GUARDED_BY(lock) = false;
     // Why the last INSTALL found no backend to start; written only there.
-    char keyboard_error[kErrorCapacity] = {};
+    char keyboard_error[kErrorCapacity] GUARDED_BY(lock) = {};
 
-    RegisteredWindow windows[kMaxWindows];
+    RegisteredWindow windows[kMaxWindows] GUARDED_BY(lock);
 
-    // What the backend was last told, and what it depends on.
-    std::uint32_t table_generation = 0;
-    struct {
-        std::uint32_t table_generation = ~0u;
-        std::uint8_t current = 0, dead_map = 0;
-        bool capture = false, silent = false, dead_pending = false;
-    } synced;
+    // Raised by every change of the table's contents.
+    std::uint32_t table_generation GUARDED_BY(lock) = 0;
+    // What the grabs the backend was last told depend on.
+    GrabInputs synced GUARDED_BY(lock);
 };
 
 // The one instance. Never destroyed, so the exit handler can still use it.
 Library& TheLibrary();
 
 // Tells the backend which keys the hook may swallow, when that changed.
-// REQUIRES: lock held.
-void SyncGrabs(Library& library);
+void SyncGrabs(Library& library) REQUIRES(library.lock);
 
-// Loads every map from the configuration file. REQUIRES: lock held.
-void ReloadAllMaps(Library& library);
+// Loads every map from the configuration file.
+void ReloadAllMaps(Library& library) REQUIRES(library.lock);
 
 }  // namespace zelta

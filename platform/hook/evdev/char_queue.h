@@ -8,7 +8,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
+
+#include "common/thread_annotations.h"
 
 namespace zelta::hook::evdev {
 
@@ -17,14 +18,14 @@ class CharQueue {
     static constexpr std::size_t kCapacity = 4096;
 
     // Appends a byte; a byte that finds the queue full is dropped.
-    void Push(std::uint8_t byte) {
-        std::lock_guard lock(mutex_);
+    void Push(std::uint8_t byte) EXCLUDES(mutex_) {
+        MutexLock lock(mutex_);
         if (count_ < kCapacity) bytes_[count_++] = byte;
     }
     // Moves every queued byte to out (which has room for kCapacity) and
     // returns their number.
-    std::size_t Drain(std::uint8_t* out) {
-        std::lock_guard lock(mutex_);
+    std::size_t Drain(std::uint8_t* out) EXCLUDES(mutex_) {
+        MutexLock lock(mutex_);
         std::size_t n = count_;
         for (std::size_t i = 0; i < n; ++i) out[i] = bytes_[i];
         count_ = 0;
@@ -32,9 +33,9 @@ class CharQueue {
     }
 
   private:
-    std::mutex mutex_;
-    std::array<std::uint8_t, kCapacity> bytes_{};
-    std::size_t count_ = 0;
+    Mutex mutex_;
+    std::array<std::uint8_t, kCapacity> bytes_ GUARDED_BY(mutex_){};
+    std::size_t count_ GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace zelta::hook::evdev

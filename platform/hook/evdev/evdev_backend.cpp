@@ -9,9 +9,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <mutex>
 #include <thread>
 
+#include "common/thread_annotations.h"
 #include "platform/hook/evdev/char_queue.h"
 #include "platform/hook/evdev/key_router.h"
 #include "platform/hook/evdev/linux_input.h"
@@ -51,12 +51,12 @@ class EvdevBackend final : public Backend {
     ~EvdevBackend() override { Uninstall(); }
 
     const char* name() const override { return "evdev"; }
-    bool Install(HookProc proc) override;
-    void Uninstall() override;
+    bool Install(HookProc proc) override EXCLUDES(lifetime_mutex_);
+    void Uninstall() override EXCLUDES(lifetime_mutex_);
 
     // The key goes on when the hook returns anything but -1.
     std::int32_t CallNext(std::int16_t, std::uint16_t, std::uint32_t) override { return 0; }
-    std::int16_t GetKeyState(std::uint8_t virtual_key) override;
+    std::int16_t GetKeyState(std::uint8_t virtual_key) override EXCLUDES(lifetime_mutex_);
     // No window can be asked for on the console or under Wayland: the text
     // always goes to whatever has the focus, named by this fixed handle.
     std::uintptr_t GetFocus() override { return 1; }
@@ -67,20 +67,23 @@ class EvdevBackend final : public Backend {
 
     // Not working either while every keyboard is grabbed by another program;
     // the keyboards are taken as soon as it lets go.
-    bool working() const override {
+    bool working() const override EXCLUDES(lifetime_mutex_) {
         return running_.load() && !panicked_.load() && !KeyboardsBusy();
     }
-    const char* error() const override {
+    const char* error() const override EXCLUDES(lifetime_mutex_) {
         if (panicked_.load()) return kPanicText;
         if (KeyboardsBusy()) return kKeyboardsBusyText;
         return error_.c_str();
     }
 
   private:
-    bool Fail(std::string text);
-    bool KeyboardsBusy() const;
-    void Run();
-    void Release();
+    bool Fail(std::string text) REQUIRES(lifetime_mutex_);
+    bool KeyboardsBusy() const EXCLUDES(lifetime_mutex_);
+    // The backend's thread. The router outlives it (made before it starts,
+    // reset after it is joined), so it gets the router itself rather than
+    // router_, which the lock guards for the other threads.
+    void Run(KeyRouter& router);
+    void Release() REQUIRES(lifetime_mutex_);
 
     EvdevPaths paths_;
     CharQueue chars_;
@@ -90,13 +93,13 @@ class EvdevBackend final : public Backend {
 
     // Held from Install to Uninstall; created in this order, destroyed in
     // reverse.
-    mutable std::mutex lifetime_mutex_;  // guards router_ against other threads
+    mutable Mutex lifetime_mutex_;  // guards router_ against other threads
     std::unique_ptr<Layout> layout_;
     std::unique_ptr<UinputKeyboard> keyboard_;
     std::unique_ptr<LinuxDeviceSource> source_;
     std::unique_ptr<DeviceWatcher> watcher_;
     std::unique_ptr<TextTyper> typer_;
-    std::unique_ptr<KeyRouter> router_;
+    std::unique_ptr<KeyRouter> router_ GUARDED_BY(lifetime_mutex_);
     int wake_fd_ = -1;
     std::thread thread_;
 };
@@ -111,7 +114,7 @@ bool EvdevBackend::Install(HookProc proc) {
     if (running_) return true;
     panicked_ = false;
     error_.clear();
-    std::lock_guard lifetime(lifetime_mutex_);
+    MutexLock lifetime(lifetime_mutex_);
     layout_ = Layout::Create(SystemLayoutNames(), &error_);
     if (!layout_) return Fail(error_);
     int error = 0;
@@ -141,40 +144,40 @@ bool EvdevBackend::Install(HookProc proc) {
     wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake_fd_ < 0) return Fail("cannot create an eventfd");
     running_ = true;
-    thread_ = std::thread([this] { Run(); });
+    thread_ = std::thread([this, router = router_.get()] { Run(*router); });
     return true;
 }
 
 bool EvdevBackend::KeyboardsBusy() const {
-    std::lock_guard lifetime(lifetime_mutex_);
+    MutexLock lifetime(lifetime_mutex_);
     return router_ && router_->every_keyboard_busy();
 }
 
-void EvdevBackend::Run() {
+void EvdevBackend::Run(KeyRouter& router) {
     using Clock = std::chrono::steady_clock;
     std::vector<int> devices;
     std::vector<pollfd> fds;
     Clock::time_point next_retry = Clock::now();
-    bool was_busy = router_->every_keyboard_busy();
-    while (!router_->stopped()) {
-        router_->PollFds(devices);
+    bool was_busy = router.every_keyboard_busy();
+    while (!router.stopped()) {
+        router.PollFds(devices);
         fds.assign(
             {{wake_fd_, POLLIN, 0}, {keyboard_->fd(), POLLIN, 0}, {watcher_->fd(), POLLIN, 0}});
         for (int fd : devices) fds.push_back({fd, POLLIN, 0});
         // Retries only while a keyboard is not ours, on time even while
         // events keep coming.
-        int timeout = router_->RetryTimeoutMs();
+        int timeout = router.RetryTimeoutMs();
         if (timeout >= 0) {
             Clock::time_point now = Clock::now();
             if (now >= next_retry) {
-                router_->Retry();
+                router.Retry();
                 next_retry = now + std::chrono::milliseconds(KeyRouter::kRetryMs);
             }
             timeout = static_cast<int>(
                 std::chrono::ceil<std::chrono::milliseconds>(next_retry - now).count());
         }
         // working() follows whether another program holds every keyboard.
-        if (bool busy = router_->every_keyboard_busy(); busy != was_busy) {
+        if (bool busy = router.every_keyboard_busy(); busy != was_busy) {
             was_busy = busy;
             ReportStatusChange();
         }
@@ -183,11 +186,11 @@ void EvdevBackend::Run() {
         // Devices first: a node that appeared may reuse a closed device's fd.
         bool readable = false;
         for (std::size_t i = 3; i < fds.size(); ++i) readable |= fds[i].revents != 0;
-        if (readable) router_->DevicesReadable();
-        if (fds[1].revents & POLLIN) router_->LightsReadable();
+        if (readable) router.DevicesReadable();
+        if (fds[1].revents & POLLIN) router.LightsReadable();
         if (fds[2].revents & POLLIN) {
-            watcher_->Read([this](const std::string& path) { router_->DeviceAppeared(path); },
-                           [this](const std::string& path) { router_->DeviceRemoved(path); });
+            watcher_->Read([&router](const std::string& path) { router.DeviceAppeared(path); },
+                           [&router](const std::string& path) { router.DeviceRemoved(path); });
         }
     }
 }
@@ -198,7 +201,7 @@ void EvdevBackend::Uninstall() {
         [[maybe_unused]] ssize_t n = write(wake_fd_, &one, sizeof one);
         thread_.join();
     }
-    std::lock_guard lifetime(lifetime_mutex_);
+    MutexLock lifetime(lifetime_mutex_);
     Release();
     running_ = false;
 }
@@ -216,7 +219,7 @@ void EvdevBackend::Release() {
 }
 
 std::int16_t EvdevBackend::GetKeyState(std::uint8_t virtual_key) {
-    std::lock_guard lifetime(lifetime_mutex_);
+    MutexLock lifetime(lifetime_mutex_);
     return router_ ? router_->KeyState(virtual_key) : 0;
 }
 

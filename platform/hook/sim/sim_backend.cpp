@@ -1,21 +1,23 @@
 #include "platform/hook/sim/sim_backend.h"
 
-#include <mutex>
+#include "common/thread_annotations.h"
 
 namespace zelta::hook {
 
 namespace {
 
-std::mutex sim_mutex;
-SimSink sim_sink = nullptr;
-void* sim_context = nullptr;
+// Held while the sink runs, so that a sink that SimSetSink replaced is not
+// called any more once it returns.
+Mutex sim_mutex;
+SimSink sim_sink GUARDED_BY(sim_mutex) = nullptr;
+void* sim_context GUARDED_BY(sim_mutex) = nullptr;
 std::atomic<std::int16_t> key_states[256];
 std::atomic<bool> focus{true};
 
 }  // namespace
 
 void SimSetSink(SimSink sink, void* context) {
-    std::lock_guard lock(sim_mutex);
+    MutexLock lock(sim_mutex);
     sim_sink = sink;
     sim_context = context;
 }
@@ -29,7 +31,7 @@ void SimSetFocus(bool has_focus) {
 }
 
 void SimReport(SimOp op, std::uint32_t value) {
-    std::lock_guard lock(sim_mutex);
+    MutexLock lock(sim_mutex);
     if (sim_sink != nullptr) sim_sink(sim_context, static_cast<int>(op), value);
 }
 
