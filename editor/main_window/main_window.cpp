@@ -92,7 +92,7 @@ void MainWindow::InstallHook() {
     installed_ = true;
     if (start_map_) SwitchMap(INDEXBYMAP(start_map_->c_str()));
     start_map_.reset();
-    keyboard_problem_ = GETSTATUS(1) == 0;
+    keyboard_problem_ = GETSTATUS(ZELTA_STATUS_KEYBOARD_WORKING) == 0;
 }
 
 bool MainWindow::NoticeKeyboardProblem() {

@@ -20,7 +20,7 @@ void MainWindow::Timer(int timer_id) {
 // PollBusy makes those ticks do nothing. A hotkey pressed meanwhile sets the
 // library's flag again, and the first tick afterwards handles it.
 void MainWindow::PollStatus() {
-    if (poll_busy_ || GETSTATUS(0) == 0) return;
+    if (poll_busy_ || GETSTATUS(ZELTA_STATUS_MAP_CHANGED) == 0) return;
     poll_busy_ = true;
     if (settings_.do_beep != 0) ui::MessageBeep(ui::kBeepDefault);
     if (settings_.message_show_time != 0) {

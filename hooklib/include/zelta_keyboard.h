@@ -43,7 +43,8 @@ typedef void (*ZeltaWindowProc)(void* context, uint32_t message, uint32_t wparam
 ZELTA_EXPORT ZeltaWindow ZeltaRegisterWindow(ZeltaWindowProc proc, void* context);
 ZELTA_EXPORT void ZeltaUnregisterWindow(ZeltaWindow window);
 
-/* Hears that GETSTATUS(0) or GETSTATUS(1) may have changed: a selector
+/* Hears that GETSTATUS(ZELTA_STATUS_MAP_CHANGED) or
+ * GETSTATUS(ZELTA_STATUS_KEYBOARD_WORKING) may have changed: a selector
  * hotkey switched the map, or the keyboard backend stopped or started
  * working. Called on the hook's or the backend's thread, possibly with the
  * library's lock held: it must return at once and must not call into the

@@ -74,11 +74,20 @@ ZELTA_EXPORT char* STRCODE(char* text, int16_t capacity);
 /* Undoes STRCODE and reads digit escapes, in place. */
 ZELTA_EXPORT char* STRDECODE(char* text);
 
-/* 0: the map-changed flag, cleared by the call.
- * 1: 1 when the hook is installed and its keyboard backend is working; the
- *    reason when it is not comes from ZeltaKeyboardError().
- * 2: 1 when capture mode is on; 3: 1 when silent mode is on;
- * 4: 1 when a dead key is pending. Any other number gives 0. */
+/* What GETSTATUS reports, by its number. Each gives 1 or 0. */
+enum ZeltaStatus {
+    /* A selector hotkey switched the map since the last read; the read
+     * clears the flag. */
+    ZELTA_STATUS_MAP_CHANGED = 0,
+    /* The hook is installed and its keyboard backend is working; the reason
+     * when it is not comes from ZeltaKeyboardError(). */
+    ZELTA_STATUS_KEYBOARD_WORKING = 1,
+    ZELTA_STATUS_CAPTURE = 2,         /* capture mode is on */
+    ZELTA_STATUS_SILENT = 3,          /* silent mode is on */
+    ZELTA_STATUS_DEAD_KEY_PENDING = 4 /* a dead key waits for its follow-up key */
+};
+
+/* number is a ZeltaStatus; any other number gives 0. */
 ZELTA_EXPORT uint8_t GETSTATUS(uint8_t number);
 
 /* Library exit: uninstalls when still installed. Returns 1. */

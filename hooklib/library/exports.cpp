@@ -312,18 +312,18 @@ uint8_t GETSTATUS(uint8_t number) {
     zelta::Library& library = TheLibrary();
     MutexLock guard(library.lock);
     switch (number) {
-        case 0: {
+        case ZELTA_STATUS_MAP_CHANGED: {
             bool changed = library.state.map_changed;
             library.state.map_changed = false;
             return changed ? 1 : 0;
         }
-        case 1:
+        case ZELTA_STATUS_KEYBOARD_WORKING:
             return zelta::KeyboardWorking(library) ? 1 : 0;
-        case 2:
+        case ZELTA_STATUS_CAPTURE:
             return library.state.capture ? 1 : 0;
-        case 3:
+        case ZELTA_STATUS_SILENT:
             return library.state.silent ? 1 : 0;
-        case 4:
+        case ZELTA_STATUS_DEAD_KEY_PENDING:
             return library.state.dead_pending ? 1 : 0;
         default:
             return 0;

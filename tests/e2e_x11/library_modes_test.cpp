@@ -70,7 +70,7 @@ class X11LibraryModes : public ::testing::Test {
         notifications = 0;
         window_ = ZeltaRegisterWindow(&CountNotification, nullptr);
         INSTALL(window_, ini_.c_str());
-        ASSERT_EQ(GETSTATUS(1), 1) << ZeltaKeyboardError();
+        ASSERT_EQ(GETSTATUS(ZELTA_STATUS_KEYBOARD_WORKING), 1) << ZeltaKeyboardError();
         recorder_->Clear();
         bool ready = false;
         for (int attempt = 0; attempt < 100 && !ready; ++attempt) {
@@ -215,7 +215,7 @@ TEST(X11LibraryLostServer, ErrorTextsStayWholeAndUnchanged) {
     setenv("DISPLAY", server->display().c_str(), 1);
     ASSERT_EQ(ZeltaSelectKeyboard("x11"), 0);
     INSTALL(0, ini.c_str());
-    ASSERT_EQ(GETSTATUS(1), 1) << ZeltaKeyboardError();
+    ASSERT_EQ(GETSTATUS(ZELTA_STATUS_KEYBOARD_WORKING), 1) << ZeltaKeyboardError();
     const char* working = ZeltaKeyboardError();
     EXPECT_STREQ(working, "");
 
@@ -229,10 +229,11 @@ TEST(X11LibraryLostServer, ErrorTextsStayWholeAndUnchanged) {
         }
     });
     server->Stop();
-    for (int i = 0; i < 500 && GETSTATUS(1) == 1; ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 500 && GETSTATUS(ZELTA_STATUS_KEYBOARD_WORKING) == 1; ++i)
+        std::this_thread::sleep_for(10ms);
     stop = true;
     reader.join();
-    EXPECT_EQ(GETSTATUS(1), 0);
+    EXPECT_EQ(GETSTATUS(ZELTA_STATUS_KEYBOARD_WORKING), 0);
     EXPECT_EQ(ZeltaKeyboardError(), lost);
     EXPECT_EQ(torn.load(), 0);
     EXPECT_STREQ(working, "") << "a text given out was rewritten";

@@ -139,19 +139,19 @@ class KeyEditingTest : public MainWindowTest {
 
 TEST_F(KeyEditingTest, CaptureModeExactlyWhileTheKeyFieldHasTheFocus) {
     OpenShown(kConfig);
-    EXPECT_EQ(GETSTATUS(2), 0);
+    EXPECT_EQ(GETSTATUS(ZELTA_STATUS_CAPTURE), 0);
     Focus(Widget(main_ids::kKeyField));
-    EXPECT_EQ(GETSTATUS(2), 1);
+    EXPECT_EQ(GETSTATUS(ZELTA_STATUS_CAPTURE), 1);
     Focus(Widget(main_ids::kTextEdit));
-    EXPECT_EQ(GETSTATUS(2), 0);
+    EXPECT_EQ(GETSTATUS(ZELTA_STATUS_CAPTURE), 0);
     Focus(Widget(main_ids::kKeyField));
-    EXPECT_EQ(GETSTATUS(2), 1);
+    EXPECT_EQ(GETSTATUS(ZELTA_STATUS_CAPTURE), 1);
     // Switching to another program takes the focus from the field.
     QWidget other;
     other.show();
     ui::SetActiveWindow(&other);
     QApplication::processEvents();
-    EXPECT_EQ(GETSTATUS(2), 0);
+    EXPECT_EQ(GETSTATUS(ZELTA_STATUS_CAPTURE), 0);
 }
 
 TEST_F(KeyEditingTest, CapturedKeyShowsItsNameModifiersAndText) {
@@ -522,7 +522,7 @@ TEST_F(KeyEditingTest, KillMakesANewDeadKey) {
         ASSERT_NE(ask, nullptr);
         offered.opened = true;
         offered.dialog_open = window_->DialogOpen();
-        offered.silent = GETSTATUS(3);
+        offered.silent = GETSTATUS(ZELTA_STATUS_SILENT);
         offered.name = ask->ItemText(askdead_ids::kMapName);
         offered.default_text = ask->ItemText(askdead_ids::kDefaultText);
         Focus(ask->ItemWidget(askdead_ids::kMapName));

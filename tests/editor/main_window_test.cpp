@@ -128,7 +128,7 @@ TEST_F(MainWindowTest, ActivationRuleKeepsTheLibrarySilent) {
     for (const Step& step : steps) {
         window_->SetDialogOpen(step.dialog_open);
         window_->SendMessage(ui::kWmActivate, static_cast<std::uint32_t>(step.state), 0);
-        EXPECT_EQ(GETSTATUS(3), step.silent) << step.state << step.dialog_open;
+        EXPECT_EQ(GETSTATUS(ZELTA_STATUS_SILENT), step.silent) << step.state << step.dialog_open;
     }
 }
 
@@ -152,7 +152,7 @@ TEST_F(MainWindowTest, HotkeyPollBeepsShowsTheMapAndRefreshes) {
     EXPECT_EQ(info_text, "Play");
     EXPECT_TRUE(busy_in_box);
     EXPECT_EQ(beeps_, 1) << "the tick inside the box did nothing";
-    EXPECT_EQ(GETSTATUS(3), 0) << "activation inside the poll changes nothing";
+    EXPECT_EQ(GETSTATUS(ZELTA_STATUS_SILENT), 0) << "activation inside the poll changes nothing";
     EXPECT_FALSE(window_->PollBusy());
     EXPECT_EQ(window_->Caption(), "Work");
     // The hotkey pressed during the box is reported by the next tick.
@@ -235,7 +235,7 @@ TEST_F(MainWindowTest, UnreachableKeyboardIsToldOnce) {
     bool shows_whole = false;
     window_ = std::make_unique<MainWindow>(file_, std::nullopt, look_);
     window_->Create();
-    ASSERT_EQ(GETSTATUS(1), 0);
+    ASSERT_EQ(GETSTATUS(ZELTA_STATUS_KEYBOARD_WORKING), 0);
     auto modal = WhenModal([&] {
         if (ui::Dialog* box = ui::FindDialog(kMessageBoxTemplate)) {
             ++boxes;
@@ -275,7 +275,7 @@ TEST_F(MainWindowTest, VersionMismatchChild) {
     EXPECT_EQ(message,
               "zelta and libzeltalib.so have different version numbers.\r\n\r\n"
               "Please install only one version and delete all the others.");
-    EXPECT_EQ(GETSTATUS(1), 0) << "the hook is not installed";
+    EXPECT_EQ(GETSTATUS(ZELTA_STATUS_KEYBOARD_WORKING), 0) << "the hook is not installed";
     window_.reset();
     // Only the legacy conversion, which runs before the check, changed the file.
     EXPECT_EQ(zelta::testing::Keys(file_, "MAPS"), Rows_{"Old"});

@@ -37,16 +37,16 @@ class MainWindowXvfbTest : public MainWindowTest {
 TEST_F(MainWindowXvfbTest, SilentExactlyWhileTheEditorIsActive) {
     ui::SetActiveWindow(window_.get());
     ASSERT_TRUE(ServeUntil([&] { return window_->isActiveWindow(); }));
-    EXPECT_EQ(GETSTATUS(3), 1);
+    EXPECT_EQ(GETSTATUS(ZELTA_STATUS_SILENT), 1);
     ui::SetActiveWindow(&other_);
     ASSERT_TRUE(ServeUntil([&] { return other_.isActiveWindow(); }));
-    EXPECT_EQ(GETSTATUS(3), 0);
+    EXPECT_EQ(GETSTATUS(ZELTA_STATUS_SILENT), 0);
     window_->SetDialogOpen(true);
     ui::SetActiveWindow(window_.get());
     ASSERT_TRUE(ServeUntil([&] { return window_->isActiveWindow(); }));
     ui::SetActiveWindow(&other_);
     ASSERT_TRUE(ServeUntil([&] { return other_.isActiveWindow(); }));
-    EXPECT_EQ(GETSTATUS(3), 1) << "an open dialog of the editor keeps it silent";
+    EXPECT_EQ(GETSTATUS(ZELTA_STATUS_SILENT), 1) << "an open dialog of the editor keeps it silent";
 }
 
 TEST_F(MainWindowXvfbTest, HotkeySwitchInAnotherProgram) {
@@ -59,7 +59,7 @@ TEST_F(MainWindowXvfbTest, HotkeySwitchInAnotherProgram) {
     EXPECT_EQ(SelectedMap(), "Work");
     EXPECT_TRUE(ServeUntil([&] { return other_.isActiveWindow(); }))
         << "the program that was active is active again";
-    EXPECT_EQ(GETSTATUS(3), 0);
+    EXPECT_EQ(GETSTATUS(ZELTA_STATUS_SILENT), 0);
 }
 
 }  // namespace

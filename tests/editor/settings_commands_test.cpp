@@ -123,7 +123,7 @@ TEST_F(SettingsCommandsTest, SettingsShowWhatIsInEffect) {
             EXPECT_EQ(dialog->ItemText(settings_ids::kTitleWhenOff), "Idle");
             // Silent while the dialog is open.
             EXPECT_TRUE(window_->DialogOpen());
-            EXPECT_EQ(GETSTATUS(3), 1);
+            EXPECT_EQ(GETSTATUS(ZELTA_STATUS_SILENT), 1);
             EXPECT_TRUE(PressAndServe(dialog->Button(settings_ids::kSet)));
         });
         PressMain(main_ids::kSettings);
@@ -373,7 +373,7 @@ TEST_F(SettingsCommandsTest, HideAsksFirst) {
         EXPECT_EQ(window_->isVisible(), !c.hidden) << c.answer;
         EXPECT_EQ(Value(file_, "ZELTA", "ShowWindow"), c.show_window) << c.answer;
         // The hook keeps translating while the window is hidden.
-        EXPECT_EQ(GETSTATUS(1), 1);
+        EXPECT_EQ(GETSTATUS(ZELTA_STATUS_KEYBOARD_WORKING), 1);
         window_.reset();
     }
 }

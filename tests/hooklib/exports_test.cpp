@@ -68,7 +68,7 @@ TEST_F(ExportsTest, BeforeInstallEverythingIsEmptyAndHarmless) {
     LOADAMAP(3);
     SELECTMAP(4);
     EXPECT_EQ(GETSELECTED(), 0);
-    EXPECT_EQ(GETSTATUS(1), 0);
+    EXPECT_EQ(GETSTATUS(ZELTA_STATUS_KEYBOARD_WORKING), 0);
     EXPECT_STRNE(ZeltaKeyboardError(), "");
     UNINSTALL();  // nothing to do, nothing written
 }
@@ -113,12 +113,20 @@ TEST_F(ExportsTest, SecondInstallKeepsTheFirstFile) {
     EXPECT_EQ(GETLOADEDMAPS(), 3);
 }
 
+// The status numbers are the library's interface: a program built against
+// another version of the header asks by number.
+static_assert(ZELTA_STATUS_MAP_CHANGED == 0);
+static_assert(ZELTA_STATUS_KEYBOARD_WORKING == 1);
+static_assert(ZELTA_STATUS_CAPTURE == 2);
+static_assert(ZELTA_STATUS_SILENT == 3);
+static_assert(ZELTA_STATUS_DEAD_KEY_PENDING == 4);
+
 TEST_F(ExportsTest, StatusReportsAHotkeySwitchOnce) {
     TempIni ini(kThreeMaps);
     INSTALL(0, ini.c_path());
-    EXPECT_EQ(GETSTATUS(1), 1);
+    EXPECT_EQ(GETSTATUS(ZELTA_STATUS_KEYBOARD_WORKING), 1);
     SELECTMAP(1);
-    EXPECT_EQ(GETSTATUS(0), 0);  // the editor's own switch is not reported
+    EXPECT_EQ(GETSTATUS(ZELTA_STATUS_MAP_CHANGED), 0);  // the editor's own switch is not reported
     ZeltaSimSetKeyState(0x11, -128);
     const uint32_t ctrl_alt_a = (30u << 16) | (1u << 29) | 1u;
     EXPECT_EQ(KEYBOARDHOOK(0, 'A', ctrl_alt_a), -1);
@@ -126,8 +134,8 @@ TEST_F(ExportsTest, StatusReportsAHotkeySwitchOnce) {
     ZeltaSimSetKeyState(0x11, 0);
     EXPECT_EQ(GETSELECTED(), 2);
     EXPECT_EQ(GETSTATUS(7), 0);  // other numbers leave the flag alone
-    EXPECT_EQ(GETSTATUS(0), 1);
-    EXPECT_EQ(GETSTATUS(0), 0);
+    EXPECT_EQ(GETSTATUS(ZELTA_STATUS_MAP_CHANGED), 1);
+    EXPECT_EQ(GETSTATUS(ZELTA_STATUS_MAP_CHANGED), 0);
 }
 
 std::atomic<int> status_calls{0};
@@ -156,12 +164,12 @@ TEST_F(ExportsTest, StatusListenerHearsWhenTheFlagIsRaised) {
     };
     ZeltaSimSetKeyState(0x11, -128);
     for (const Step& step : steps) {
-        if (step.read_first) GETSTATUS(0);
+        if (step.read_first) GETSTATUS(ZELTA_STATUS_MAP_CHANGED);
         KEYBOARDHOOK(0, step.key_data == e ? 'E' : 'A', step.key_data);
         EXPECT_EQ(status_calls.load(), step.calls) << step.key_data;
     }
     ZeltaSetStatusListener(nullptr, nullptr);
-    GETSTATUS(0);
+    GETSTATUS(ZELTA_STATUS_MAP_CHANGED);
     KEYBOARDHOOK(0, 'A', ctrl_alt_a);
     ZeltaSimSetKeyState(0x11, 0);
     EXPECT_EQ(status_calls.load(), 2);

@@ -78,11 +78,11 @@ int Translate(int signal_fd, int status_fd) {
         if (fds[0].revents != 0) return 0;
         if (fds[1].revents == 0) continue;
         Drain(status_fd);
-        if (GETSTATUS(0) != 0) {
+        if (GETSTATUS(ZELTA_STATUS_MAP_CHANGED) != 0) {
             std::printf("%s\n", MAPBYINDEX(GETSELECTED()));
             std::fflush(stdout);
         }
-        if (GETSTATUS(1) == 0) {
+        if (GETSTATUS(ZELTA_STATUS_KEYBOARD_WORKING) == 0) {
             std::fprintf(stderr, "zelta-cli run: the keyboard was lost: %s\n",
                          ZeltaKeyboardError());
             return 1;
@@ -125,7 +125,7 @@ int RunCommand(int argc, char** argv) {
 
     INSTALL(0, ini);
     int code = 0;
-    if (GETSTATUS(1) == 0) {
+    if (GETSTATUS(ZELTA_STATUS_KEYBOARD_WORKING) == 0) {
         std::string reason = ZeltaKeyboardError();
         std::fprintf(stderr, "zelta-cli run: the keyboard cannot be reached: %s\n",
                      reason.empty() ? "no reason given" : reason.c_str());
