@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what the build needs, then: the format and layer checks, the debug and
-# sanitizer (ASan + UBSan) presets with every test, the Debian packages, the
-# evdev VM test, the fuzz targets for a short while, and ThreadSanitizer on
-# the library and backends.
+# Installs what the build needs, then: the format check, clang's lock
+# analysis, the layer check, the debug and sanitizer (ASan + UBSan) presets
+# with every test, the Debian packages, the evdev VM test, the fuzz targets
+# for a short while, and ThreadSanitizer on the library and backends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -10,6 +10,8 @@ jobs=$(nproc)
 
 echo "== format"
 bash scripts/check-format.sh
+echo "== thread safety"
+bash scripts/check-thread-safety.sh
 echo "== layers"
 /usr/bin/python3 scripts/check-layers.py
 for preset in debug asan; do
