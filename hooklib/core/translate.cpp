@@ -1,7 +1,9 @@
 #include "hooklib/core/translate.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "hooklib/core/dead_key.h"
 #include "hooklib/core/key_rules.h"
 
 namespace zelta {
@@ -40,10 +42,10 @@ void TypeText(TranslationState& state, HookPlatform& platform, const std::uint8_
     for (; *text != kEntryEnd && *text != 0; ++text) platform.PostChar(focus, *text);
 }
 
-// Length of a target name: up to the first comma or the end, at most 16.
-std::size_t TargetLength(const std::uint8_t* text) {
+// Length of an entry's text: up to its end byte (or a terminator).
+std::size_t EntryLength(const std::uint8_t* text) {
     std::size_t n = 0;
-    while (n < kNameCapacity && text[n] != kEntryEnd && text[n] != 0 && text[n] != ',') ++n;
+    while (text[n] != kEntryEnd && text[n] != 0) ++n;
     return n;
 }
 
@@ -63,22 +65,16 @@ void SwitchBySelector(TranslationState& state, MapTable& table, const std::uint8
 }
 
 void StartDeadKey(TranslationState& state, MapTable& table, HookPlatform& platform,
-                  const std::uint8_t* text) {
+                  const std::uint8_t* text, const DeadKeyValue& value) {
     char name[kNameCapacity + 1];
-    std::size_t n = TargetLength(text);
-    CopyTarget(name, text, n);
+    CopyTarget(name, text, value.map_length);
     std::uint8_t map = IndexByMap(table, name);
     if (map == 0) {
         TypeText(state, platform, text);
         return;
     }
-    const std::uint8_t* rest = text + n;
-    if (*rest == ',') ++rest;
-    std::size_t length = 0;
-    while (length + 1 < kTextCapacity && rest[length] != kEntryEnd && rest[length] != 0) {
-        state.dead_default[length] = static_cast<char>(rest[length]);
-        ++length;
-    }
+    std::size_t length = std::min<std::size_t>(value.default_length, kTextCapacity - 1);
+    std::memcpy(state.dead_default, value.default_text, length);
     state.dead_default[length] = '\0';
     state.dead_map = map;
     state.dead_pending = true;
@@ -86,8 +82,10 @@ void StartDeadKey(TranslationState& state, MapTable& table, HookPlatform& platfo
 
 void TypeEntry(TranslationState& state, MapTable& table, HookPlatform& platform,
                const std::uint8_t* text) {
-    if (text[0] == '+') {
-        StartDeadKey(state, table, platform, text);
+    DeadKeyValue value =
+        ParseDeadKey(reinterpret_cast<const char*>(text), EntryLength(text), kNameCapacity);
+    if (value.dead) {
+        StartDeadKey(state, table, platform, text, value);
     } else {
         TypeText(state, platform, text);
     }

@@ -10,9 +10,11 @@
 
 #include "common/texts.h"
 #include "common/windows1252.h"
+#include "hooklib/core/dead_key.h"
 #include "hooklib/core/keycodes.h"
 #include "hooklib/core/loader.h"
 #include "hooklib/core/maptable.h"
+#include "hooklib/core/schema.h"
 #include "hooklib/library/snapshot_reader.h"
 #include "platform/profile/profile.h"
 #include "tools/cli/commands.h"
@@ -154,14 +156,11 @@ void PrintDeadKeys(const MapTable& table) {
     bool any = false;
     for (unsigned i = 1; i <= table.count; ++i) {
         ForEachEntry(table.maps[i], [&](std::uint8_t scan, unsigned mods, const std::string& text) {
-            if (text.empty() || text[0] != '+') return;
+            DeadKeyValue value = ParseDeadKey(text.data(), text.size(), kNameCapacity);
+            if (!value.dead) return;
             any = true;
-            std::size_t comma = text.find(',');
-            std::size_t length = std::min(comma == std::string::npos ? text.size() : comma,
-                                          static_cast<std::size_t>(kNameCapacity));
-            std::string target = text.substr(0, length);
-            std::string rest = text.substr(length);
-            if (!rest.empty() && rest[0] == ',') rest.erase(0, 1);
+            std::string target(value.map, value.map_length);
+            std::string rest(value.default_text, value.default_length);
             std::uint8_t number = IndexByMap(table, target.c_str());
             std::printf("  %-16s %-8s -> ", ForTerminal(table.names[i]).c_str(),
                         KeyCodeText(scan, mods).c_str());
@@ -178,7 +177,8 @@ void PrintDeadKeys(const MapTable& table) {
 }
 
 bool IsKnownSection(const MapTable& table, const std::string& name) {
-    for (const char* fixed : {"MAPS", "Selectors", "ZELTA"}) {
+    for (const char* fixed :
+         {config::kSectionMaps, config::kSectionSelectors, config::kSectionSettings}) {
         if (EqualNames(name.c_str(), fixed)) return true;
     }
     for (unsigned i = 1; i <= table.count; ++i) {
@@ -235,7 +235,7 @@ void AddDuplicateLines(const profile::Snapshot& file, const MapTable& table,
                          std::to_string(first->second.header);
             }
             std::string reason =
-                EqualNames(section.name.c_str(), "MAPS")
+                EqualNames(section.name.c_str(), config::kSectionMaps)
                     ? "the map is listed already on " + where + "; this line is never read"
                     : "the key is written already on " + where + "; this line is never read";
             problems.push_back(Problem{entry.line, section.name, entry.key, reason});
@@ -261,7 +261,7 @@ void PrintProblems(std::vector<Problem>& problems) {
 }  // namespace
 
 int CheckCommand(int argc, char** argv) {
-    const char* ini = "ZELTA.INI";
+    const char* ini = config::kDefaultConfigFile;
     if (!TakeIniOption(argc, argv, ini)) return 2;
     if (argc != 0) {
         std::fprintf(stderr, "zelta-cli check: unexpected argument \"%s\"\n", argv[0]);
