@@ -3,9 +3,13 @@
 
 #include <cstdint>
 
+#include "editor/commands/library.h"
+
 namespace zelta::app {
 
 // SELECTMAP(index) unless index is already current (GETSELECTED()).
 void SwitchMap(std::uint8_t index);
+// The same through library.
+void SwitchMap(Library& library, std::uint8_t index);
 
 }  // namespace zelta::app

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "editor/commands/view_part.h"
 #include "editor/settings/editor_settings.h"
 #include "platform/ui/dialog.h"
 #include "resources/ids/main_window_ids.h"
@@ -32,18 +33,10 @@ class ClickFocus;
 class KeyListLink;
 class LibraryWindow;
 class Look3D;
+struct EditedKey;
+struct Outcome;
 
 namespace main_ids = resources::main_ids;
-
-// The parts of the window that RefreshView redraws.
-enum class ViewPart {
-    kAll = 0,  // everything; only the title while minimized
-    kTitle = 1,
-    kMapList = 2,
-    kSelectorLabel = 3,
-    kKeyLists = 4,
-    kCurrentKey = 5,
-};
 
 class MainWindow : public ui::Dialog {
     Q_OBJECT
@@ -135,6 +128,9 @@ class MainWindow : public ui::Dialog {
     unsigned ModifierIndex() const;
     void SetModifierBoxes(unsigned modifier_index);
     std::string CurrentKeyCode() const;
+    EditedKey CurrentKey() const;
+    // Shows what a key command left to show (editor/commands/outcome.h).
+    void ShowOutcome(const Outcome& outcome);
     void RefreshCurrentKey();
     void SyncKeyLists(int changed_id, int code);
     void PickCharacter(int code);
@@ -143,7 +139,6 @@ class MainWindow : public ui::Dialog {
     void RemoveAssignment();
     void MakeDeadKey();
     std::uint8_t current_scan_ = 0;
-    bool selector_mode_ = false;
     std::unique_ptr<KeyListLink> key_list_link_;
     ClickFocus* click_focus_ = nullptr;  // a child of the window
 

@@ -2,18 +2,12 @@
 // view, the key lists as one table, the character picker, and the commands
 // Add, Make Map Selector, Remove and Kill.
 //
-// Every command writes the configuration file first and then has the library
-// reload what changed, so the library's maps follow the file. A write that
-// fails leaves the file as it was (the profile functions replace it whole or
-// not at all) and is reported with the write-failure notice where the user
-// would otherwise believe the change made.
-#include <cstring>
+// The commands themselves are in editor/commands/key_commands.h: the window
+// asks (ASKDEAD) and shows what they leave to show.
 #include <string>
 
-#include "common/texts.h"
-#include "config/find_map_selector.h"
-#include "config/map_names.h"
 #include "editor/ask_dead/ask_dead.h"
+#include "editor/commands/key_commands.h"
 #include "editor/dialogs/message_box.h"
 #include "editor/dialogs/write_failure.h"
 #include "editor/keys/key_names.h"
@@ -33,46 +27,16 @@ namespace zelta::app {
 
 namespace {
 
-constexpr const char* kSelectorText = " Selector!";
 // The key field shows at most 9 characters of a key's name.
 constexpr int kKeyFieldNameCapacity = 10;
 // The picker's entry i holds the character i + 33.
 constexpr int kFirstPickerCharacter = 33;
 constexpr int kModifierBoxes[] = {main_ids::kShiftBox, main_ids::kCtrlBox, main_ids::kAltBox};
 
-constexpr const char* kTooLongCaption = "Text too long";
-constexpr const char* kTooLongMessage =
-    "\r\nThis replacement text cannot be stored: each space and each backslash counts "
-    "twice, and the stored text holds at most 79 characters.\r\n\r\nNothing was changed.";
-constexpr const char* kBadNameCaption = "Bad map name";
-constexpr const char* kBadNameMessage =
-    "\r\nA dead key's map name may not contain \",\", \"=\", \"[\", \"]\" or control "
-    "characters, and may not be the name of a section of the settings.\r\n\r\n"
-    "Nothing was changed.";
-constexpr const char* kOkButton = "OK";
-
-bool Write(const char* section, const char* key, const char* value, const std::string& file) {
-    return profile::WritePrivateProfileString(section, key, value, file.c_str());
-}
-
 std::string Read(const char* section, const char* key, const std::string& file) {
     char value[config::kValueCapacity];
     profile::GetPrivateProfileString(section, key, "", value, sizeof value, file.c_str());
     return value;
-}
-
-// The stored form of text in a buffer of the capacity that the library reads
-// back; false when it does not fit (STRCODE then gives the empty text).
-bool Escape(const char* text, char (&stored)[config::kValueCapacity]) {
-    std::strncpy(stored, text, sizeof stored - 1);
-    stored[sizeof stored - 1] = '\0';
-    STRCODE(stored, static_cast<std::int16_t>(sizeof stored));
-    return stored[0] != '\0' || text[0] == '\0';
-}
-
-bool FitsStored(const char* text) {
-    char stored[config::kValueCapacity];
-    return Escape(text, stored);
 }
 
 }  // namespace
@@ -196,110 +160,47 @@ void MainWindow::PickCharacter(int code) {
 
 // --- Commands ---
 
+EditedKey MainWindow::CurrentKey() const {
+    return EditedKey{current_scan_, static_cast<std::uint8_t>(ModifierIndex())};
+}
+
+void MainWindow::ShowOutcome(const Outcome& outcome) {
+    if (outcome.message) {
+        const MessageBoxText& box = *outcome.message;
+        ShowMessageBox(box.caption.c_str(), box.text.c_str(), box.buttons.c_str());
+    }
+    if (outcome.write_failed) ReportWriteFailure();
+    if (outcome.text) SetItemText(main_ids::kTextEdit, *outcome.text);
+    for (ViewPart part : outcome.refresh) RefreshView(part);
+}
+
 void MainWindow::AddAssignment() {
     char text[config::kValueCapacity];
     GetItemText(main_ids::kTextEdit, text, sizeof text);
-    const std::uint8_t selected = GETSELECTED();
-    const std::string map = MAPBYINDEX(selected);
-    if (selected == 0 && !selector_mode_) return;
-    if (current_scan_ == 0) return;
-    const std::string key_code = CurrentKeyCode();
-
-    if (selector_mode_) {
-        // The new hotkey goes in before the old one goes, so that a failed
-        // write never leaves the map without its hotkey.
-        char old_key[config::kKeyCodeCapacity];
-        config::FindMapSelector(old_key, sizeof old_key, selected, config_path_.c_str());
-        if (!Write(config::kSectionSelectors, key_code.c_str(), map.c_str(), config_path_)) {
-            ReportWriteFailure();
-        } else if (old_key[0] != '\0' && !EqualNames(old_key, key_code.c_str())) {
-            Write(config::kSectionSelectors, old_key, nullptr, config_path_);
-        }
-        SetItemText(main_ids::kTextEdit, kSelectorText);
-        LOADAMAP(0);
-    } else {
-        // A text whose stored form does not fit would be stored empty.
-        char stored[config::kValueCapacity];
-        if (!Escape(text, stored)) {
-            ShowMessageBox(kTooLongCaption, kTooLongMessage, kOkButton);
-            return;
-        }
-        const char* value = text[0] == '\0' ? nullptr : stored;
-        if (!Write(map.c_str(), key_code.c_str(), value, config_path_)) ReportWriteFailure();
-        LOADAMAP(selected);
-    }
-    RefreshView(ViewPart::kKeyLists);
+    ShowOutcome(app::AddAssignment(config_path_, ZeltaLibrary(), CurrentKey(), text));
 }
 
 void MainWindow::MakeMapSelector() {
-    selector_mode_ = true;
-    AddAssignment();
-    selector_mode_ = false;
-    RefreshView(ViewPart::kSelectorLabel);
+    ShowOutcome(app::MakeMapSelector(config_path_, ZeltaLibrary(), CurrentKey()));
 }
 
-// A key that is a selector and also assigned in the current map loses its
-// selector first; a second Remove deletes the assignment.
 void MainWindow::RemoveAssignment() {
-    const std::string key_code = CurrentKeyCode();
-    if (!Read(config::kSectionSelectors, key_code.c_str(), config_path_).empty()) {
-        if (!Write(config::kSectionSelectors, key_code.c_str(), nullptr, config_path_)) {
-            ReportWriteFailure();
-        }
-        LOADAMAP(0);
-        RefreshView(ViewPart::kSelectorLabel);
-    } else {
-        const std::uint8_t selected = GETSELECTED();
-        const std::string map = MAPBYINDEX(selected);
-        if (!Write(map.c_str(), key_code.c_str(), nullptr, config_path_)) ReportWriteFailure();
-        LOADAMAP(selected);
-    }
-    RefreshView(ViewPart::kKeyLists);
-    RefreshView(ViewPart::kCurrentKey);
+    ShowOutcome(app::RemoveAssignment(config_path_, ZeltaLibrary(), CurrentKey()));
 }
 
-// Kill on a dead key offers its name and its default text, which is all that
-// follows the first comma, as the library types it.
 void MainWindow::MakeDeadKey() {
-    if (GETSELECTED() == 0 || current_scan_ == 0) return;
+    if (!CanMakeDeadKey(ZeltaLibrary(), CurrentKey())) return;
     char text[config::kValueCapacity];
     GetItemText(main_ids::kTextEdit, text, sizeof text);
-    std::string name;
-    std::string default_text;
-    if (text[0] == '+') {
-        const char* comma = std::strchr(text, ',');
-        const char* end = comma != nullptr ? comma : text + std::strlen(text);
-        name.assign(static_cast<const char*>(text) + 1, end);
-        if (comma != nullptr) default_text = comma + 1;
-    }
+    DeadKeyOffer offer = OfferDeadKey(text);
 
     dialog_open_ = true;
-    AskDead ask(this, name, default_text);
+    AskDead ask(this, offer.name, offer.default_text);
     ask.Execute();
     dialog_open_ = false;
 
-    char typed[config::kMapNameLength + 1];
-    std::strncpy(typed, ask.Name().c_str(), sizeof typed - 1);
-    typed[sizeof typed - 1] = '\0';
-    TrimSpaces(typed);
-    if (typed[0] == '\0') return;
-    const std::string map = std::string("+") + typed;
-    std::string dead_text = map;
-    if (!ask.DefaultText().empty()) dead_text += "," + ask.DefaultText();
-    // A comma would end the name where the library reads it.
-    if (!config::IsStorableMapName(map.c_str()) || map.find(',') != std::string::npos) {
-        ShowMessageBox(kBadNameCaption, kBadNameMessage, kOkButton);
-        return;
-    }
-    if (!FitsStored(dead_text.c_str())) {
-        ShowMessageBox(kTooLongCaption, kTooLongMessage, kOkButton);
-        return;
-    }
-    Write(config::kSectionMaps, map.c_str(), "", config_path_);
-    SetItemText(main_ids::kTextEdit, dead_text);
-    AddAssignment();
-    LOADMAPS();
-    RefreshView(ViewPart::kAll);
+    ShowOutcome(app::MakeDeadKey(config_path_, ZeltaLibrary(), CurrentKey(), ask.Name(),
+                                 ask.DefaultText()));
 }
 
 }  // namespace zelta::app

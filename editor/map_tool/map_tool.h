@@ -1,13 +1,9 @@
 // The map tool: the modal dialog MAPTOOL in which the user creates, removes,
 // renames and copies whole maps and carries them to and from map exchange
-// files. Every command writes the configuration file first, then has the
-// library reload all maps, refills the tool's list and redraws the main
-// window (refresh_owner). The main window opens it (MainWindow::OpenMapTool).
-//
-// A map lives in three places: its key in MAPS, its section, and the
-// Selectors entries that name it; Remove and Rename keep the three in step.
-// Names are carried whole: a dead-key map's 16 characters, and longer names
-// from a hand-edited file, are never cut.
+// files. The commands themselves are in editor/commands/map_commands.h; the
+// tool asks for names, maps and files, shows what the commands tell, and
+// after a reload refills its list and redraws the main window
+// (refresh_owner). The main window opens it (MainWindow::OpenMapTool).
 //
 // Thread safety: GUI thread only.
 #pragma once
@@ -19,6 +15,8 @@
 #include "platform/ui/dialog.h"
 
 namespace zelta::app {
+
+struct Outcome;
 
 class MapTool : public ui::Dialog {
     Q_OBJECT
@@ -39,7 +37,7 @@ class MapTool : public ui::Dialog {
     void Rename();
     void Copy();
 
-    // The prompts: Answer() is what they gave, empty when cancelled.
+    // The prompts: answer_ is what they gave, empty when cancelled.
     bool AskName();
     // AskName until the name is storable and no map has it yet.
     bool AskNewName();
@@ -50,10 +48,12 @@ class MapTool : public ui::Dialog {
     // The selected map of the list; false when none is selected.
     bool SelectedName(std::string& name) const;
     void RefillList();
-    void ReloadAndRefresh();
+    // Shows what a command left to show and, after a reload, refills the
+    // list and redraws the main window.
+    void Show(const Outcome& outcome);
 
     std::function<void()> refresh_owner_;
-    const char* config_;
+    const std::string& config_;
     std::string answer_;
     std::string picked_name_;
     std::string prompt_;

@@ -67,5 +67,7 @@ inline constexpr int kKeyCodeCapacity = 8;         // a key code: 7 characters
 // up to 15 more.
 inline constexpr int kMapNameLength = 15;
 inline constexpr int kDeadMapNameLength = 16;
+// A dead key's default text: what "+name," leaves of a replacement text.
+inline constexpr int kDeadDefaultTextLength = 62;
 
 }  // namespace zelta::config
