@@ -89,17 +89,9 @@ void Typist::Reload() {
         // toggle its lock.
         if (IsModifierKey(sym) && !IsLockKeysym(sym)) modifier_keys_.set(code);
     }
-    // A bound character stays where the server still shows it: a new layout
-    // replaces every key. Spare are the codes without keysyms and those still
-    // bound.
-    for (auto it = bound_.begin(); it != bound_.end();) {
-        KeySym at = sym_at(static_cast<int>(it->first / 2), static_cast<int>(it->first % 2));
-        it = at == it->second ? std::next(it) : bound_.erase(it);
-    }
-    for (const auto& entry : bound_) empty.push_back(entry.first / 2);
-    std::sort(empty.begin(), empty.end());
-    empty.erase(std::unique(empty.begin(), empty.end()), empty.end());
-    spare_ = empty;
+    spares_.Reload(empty, [&](unsigned code, bool shifted) {
+        return static_cast<std::uint32_t>(sym_at(static_cast<int>(code), shifted ? 1 : 0));
+    });
 
     masks_ = ModifierMasks{};
     XModifierKeymap* modmap = XGetModifierMapping(display_);
@@ -131,140 +123,68 @@ bool Typist::Lookup(std::uint32_t keysym, Slot& slot) const {
     return true;
 }
 
-bool Typist::IsBound(std::uint32_t keysym) const {
-    for (const auto& entry : bound_) {
-        if (entry.second == keysym) return true;
-    }
-    return false;
-}
-
-bool Typist::WriteBindingsXkb(const std::vector<unsigned>& codes, const BoundAt& bound_at) {
+bool Typist::WriteBindingsXkb(const MappingChange& change) {
     // The keys between the first and the last code go along unchanged, as the
     // server has them now, with their types: one request spans them all.
     XkbDescPtr xkb = XkbGetMap(display_, XkbKeySymsMask, XkbUseCoreKbd);
     if (xkb == nullptr) return false;
-    for (unsigned code : codes) {
-        if (code < xkb->min_key_code || code > xkb->max_key_code) continue;
-        XkbSymMapRec& map = xkb->map->key_sym_map[code];
-        KeySym plain = bound_at(code, false);
-        KeySym shifted = bound_at(code, true);
-        if (plain == NoSymbol) {
-            XkbResizeKeySyms(xkb, static_cast<int>(code), 0);
+    for (const SpareKey& key : change.keys) {
+        if (key.code < xkb->min_key_code || key.code > xkb->max_key_code) continue;
+        XkbSymMapRec& map = xkb->map->key_sym_map[key.code];
+        if (key.plain == 0) {
+            XkbResizeKeySyms(xkb, static_cast<int>(key.code), 0);
             map = XkbSymMapRec{};
             continue;
         }
-        KeySym* syms = XkbResizeKeySyms(xkb, static_cast<int>(code), 2);
+        KeySym* syms = XkbResizeKeySyms(xkb, static_cast<int>(key.code), 2);
         if (syms == nullptr) continue;
-        // Alone, a character is the same with Shift: held Shift cannot
-        // change it.
-        syms[0] = plain;
-        syms[1] = shifted != NoSymbol ? shifted : plain;
+        syms[0] = key.plain;
+        syms[1] = key.level2();
         map.kt_index[0] = XkbTwoLevelIndex;
         map.group_info = XkbSetGroupInfo(1, XkbWrapIntoRange, 0);
         map.width = 2;
     }
     XkbMapChangesRec changes{};
     changes.changed = XkbKeySymsMask;
-    changes.first_key_sym = static_cast<KeyCode>(codes.front());
-    changes.num_key_syms = static_cast<unsigned char>(codes.back() - codes.front() + 1);
+    changes.first_key_sym = static_cast<KeyCode>(change.first());
+    changes.num_key_syms = static_cast<unsigned char>(change.count());
     Bool sent = XkbChangeMap(display_, xkb, &changes);
     XkbFreeKeyboard(xkb, 0, True);
     return sent;
 }
 
-void Typist::WriteBindingsCore(const std::vector<unsigned>& codes, const BoundAt& bound_at) {
+void Typist::WriteBindingsCore(const MappingChange& change) {
     // Without XKB the core request must carry whole rows of keysyms, so only
     // neighbouring codes share one.
+    const std::vector<SpareKey>& keys = change.keys;
     std::size_t begin = 0;
-    while (begin < codes.size()) {
+    while (begin < keys.size()) {
         std::size_t end = begin + 1;
-        while (end < codes.size() && codes[end] == codes[end - 1] + 1) ++end;
+        while (end < keys.size() && keys[end].code == keys[end - 1].code + 1) ++end;
         std::vector<KeySym> syms;
         for (std::size_t i = begin; i < end; ++i) {
-            KeySym plain = bound_at(codes[i], false);
-            KeySym shifted = bound_at(codes[i], true);
-            syms.push_back(plain);
-            syms.push_back(shifted != NoSymbol ? shifted : plain);
+            syms.push_back(keys[i].plain);
+            syms.push_back(keys[i].level2());
         }
-        XChangeKeyboardMapping(display_, static_cast<int>(codes[begin]), 2, syms.data(),
+        XChangeKeyboardMapping(display_, static_cast<int>(keys[begin].code), 2, syms.data(),
                                static_cast<int>(end - begin));
         begin = end;
     }
 }
 
-void Typist::WriteBindings(const std::vector<unsigned>& changed) {
-    if (changed.empty()) return;
-    std::vector<unsigned> codes = changed;
-    std::sort(codes.begin(), codes.end());
-    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
-    for (unsigned code : codes) {
-        // A character alone on its code stays at the unshifted position.
-        auto shifted = bound_.find(Cell(code, true));
-        if (shifted != bound_.end() && !bound_.count(Cell(code, false))) {
-            bound_[Cell(code, false)] = shifted->second;
-            bound_.erase(shifted);
-        }
-    }
-    auto bound_at = [&](unsigned code, bool shifted) -> KeySym {
-        auto it = bound_.find(Cell(code, shifted));
-        return it == bound_.end() ? NoSymbol : it->second;
-    };
+void Typist::WriteBindings(const MappingChange& change) {
+    if (change.empty()) return;
     // Every client reads the whole keyboard mapping again at each change (a
     // toolkit compiles a new keymap): all codes go in one change.
-    if (!WriteBindingsXkb(codes, bound_at)) WriteBindingsCore(codes, bound_at);
-    for (unsigned code : codes) {
+    if (!WriteBindingsXkb(change)) WriteBindingsCore(change);
+    for (const SpareKey& key : change.keys) {
         for (auto it = slots_.begin(); it != slots_.end();) {
-            it = it->second.keycode == code ? slots_.erase(it) : std::next(it);
+            it = it->second.keycode == key.code ? slots_.erase(it) : std::next(it);
         }
-        for (bool shifted : {false, true}) {
-            KeySym sym = bound_at(code, shifted);
-            if (sym != NoSymbol)
-                slots_[KeyOf(static_cast<std::uint32_t>(sym))] = Slot{code, shifted};
-        }
+        if (key.plain != 0) slots_[KeyOf(key.plain)] = Slot{key.code, false};
+        if (key.shifted != 0) slots_[KeyOf(key.shifted)] = Slot{key.code, true};
     }
     XSync(display_, False);
-}
-
-void Typist::Bind(const std::vector<std::uint32_t>& keysyms,
-                  const std::vector<std::uint32_t>& keep) {
-    // Each spare code holds two characters, the second typed with Shift;
-    // unshifted positions are filled first. Highest codes first: the one
-    // change that binds them also writes the keys between them, as the core
-    // keyboard has them, to every keyboard device, and up there those are
-    // multimedia keys, the same in every layout, not the block with AltGr (a
-    // second keyboard may have a layout of its own).
-    std::vector<unsigned> cells;
-    for (bool shifted : {false, true}) {
-        for (auto spare = spare_.rbegin(); spare != spare_.rend(); ++spare)
-            cells.push_back(Cell(*spare, shifted));
-    }
-    std::vector<unsigned> changed;
-    for (std::uint32_t keysym : keysyms) {
-        if (IsBound(keysym)) continue;
-        unsigned cell = 0;
-        bool found = false;
-        for (unsigned candidate : cells) {
-            if (!bound_.count(candidate)) {
-                cell = candidate;
-                found = true;
-                break;
-            }
-        }
-        if (!found) {
-            // Take back a position whose character this text does not need.
-            for (const auto& [candidate, bound] : bound_) {
-                if (std::find(keep.begin(), keep.end(), bound) == keep.end()) {
-                    cell = candidate;
-                    found = true;
-                    break;
-                }
-            }
-        }
-        if (!found) break;
-        bound_[cell] = keysym;
-        changed.push_back(cell / 2);
-    }
-    WriteBindings(changed);
 }
 
 void Typist::Prepare(const std::uint8_t (&chars)[32]) {
@@ -276,10 +196,9 @@ void Typist::Prepare(const std::uint8_t (&chars)[32]) {
         if (keysym != 0 && !Lookup(keysym, slot)) missing.push_back(keysym);
     }
     // Characters bound for earlier maps may stay; new ones only take free codes.
-    std::vector<std::uint32_t> keep;
-    for (const auto& entry : bound_) keep.push_back(entry.second);
+    std::vector<std::uint32_t> keep = spares_.BoundKeysyms();
     keep.insert(keep.end(), missing.begin(), missing.end());
-    Bind(missing, keep);
+    WriteBindings(spares_.Bind(missing, keep));
 }
 
 void Typist::SetKeyboards(const std::vector<int>& device_ids) {
@@ -330,51 +249,70 @@ void Typist::Release(unsigned keycode) {
 }
 
 void Typist::Type(const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::uint32_t> keysyms = KeysymsOf(bytes);
+    if (keysyms.empty()) return;
+    BindMissing(keysyms);
+    Held held = LetGo();
+    TypeKeysyms(keysyms);
+    Relock(held);
+    PressAgain(held);
+    XFlush(display_);
+}
+
+std::vector<std::uint32_t> Typist::KeysymsOf(const std::vector<std::uint8_t>& bytes) const {
     std::vector<std::uint32_t> keysyms;
-    std::vector<std::uint32_t> missing;
     for (std::uint8_t byte : bytes) {
         std::uint32_t keysym = KeysymForByte(byte);
-        if (keysym == 0) continue;
-        keysyms.push_back(keysym);
+        if (keysym != 0) keysyms.push_back(keysym);
+    }
+    return keysyms;
+}
+
+void Typist::BindMissing(const std::vector<std::uint32_t>& keysyms) {
+    std::vector<std::uint32_t> missing;
+    for (std::uint32_t keysym : keysyms) {
         Slot slot;
         if (!Lookup(keysym, slot) &&
             std::find(missing.begin(), missing.end(), keysym) == missing.end()) {
             missing.push_back(keysym);
         }
     }
-    if (keysyms.empty()) return;
-    if (!missing.empty()) {
-        Bind(missing, keysyms);
-        std::this_thread::sleep_for(kMappingSettle);
-    }
+    if (missing.empty()) return;
+    WriteBindings(spares_.Bind(missing, keysyms));
+    std::this_thread::sleep_for(kMappingSettle);
+}
 
+Typist::Held Typist::LetGo() {
     // Whatever the user holds would change the characters: let go of it.
     char keymap[32] = {};
     XQueryKeymap(display_, keymap);
-    std::vector<unsigned> held;
+    auto down = [&](unsigned code) { return ((keymap[code >> 3] >> (code & 7)) & 1) != 0; };
     for (unsigned code = 8; code < 256; ++code) {
-        bool down = (keymap[code >> 3] >> (code & 7)) & 1;
         // XTest still holds a key that a physical keyboard has let go of
         // since: let XTest go too (the server drops the release, the key being
         // up already), or its next press would count as a repeat.
-        if (xtest_down_.test(code) && !down) Release(code);
+        if (xtest_down_.test(code) && !down(code)) Release(code);
     }
+    Held held;
     for (unsigned code = 8; code < 256; ++code) {
-        if (modifier_keys_.test(code) && (keymap[code >> 3] >> (code & 7)) & 1) {
-            held.push_back(code);
+        if (modifier_keys_.test(code) && down(code)) {
+            held.modifiers.push_back(code);
             Release(code);
         }
     }
     XkbStateRec state{};
     XkbGetState(display_, XkbUseCoreKbd, &state);
-    bool caps = (state.locked_mods & masks_.lock) != 0 && caps_keycode_ != 0;
-    unsigned group = state.locked_group;
-    if (caps) {
+    held.caps_lock = (state.locked_mods & masks_.lock) != 0 && caps_keycode_ != 0;
+    held.group = state.locked_group;
+    if (held.caps_lock) {
         Press(caps_keycode_);
         Release(caps_keycode_);
     }
-    if (group != 0) XkbLockGroup(display_, XkbUseCoreKbd, 0);
+    if (held.group != 0) XkbLockGroup(display_, XkbUseCoreKbd, 0);
+    return held;
+}
 
+void Typist::TypeKeysyms(const std::vector<std::uint32_t>& keysyms) {
     bool shifted = false;
     for (std::uint32_t keysym : keysyms) {
         Slot slot;
@@ -390,25 +328,29 @@ void Typist::Type(const std::vector<std::uint8_t>& bytes) {
         Release(slot.keycode);
     }
     if (shifted) Release(shift_keycode_);
+}
 
-    if (group != 0) XkbLockGroup(display_, XkbUseCoreKbd, group);
-    if (caps) {
+void Typist::Relock(const Held& held) {
+    if (held.group != 0) XkbLockGroup(display_, XkbUseCoreKbd, held.group);
+    if (held.caps_lock) {
         Press(caps_keycode_);
         Release(caps_keycode_);
     }
+}
+
+void Typist::PressAgain(const Held& held) {
     // A modifier the user let go of meanwhile stays up; one still held on a
     // physical keyboard goes down again. Without physical keyboards to ask,
     // everything released goes down again.
     std::bitset<256> still_held;
     if (keyboards_.empty()) {
-        for (unsigned code : held) still_held.set(code);
+        for (unsigned code : held.modifiers) still_held.set(code);
     } else {
         still_held = PhysicallyDown();
     }
-    for (unsigned code : held) {
+    for (unsigned code : held.modifiers) {
         if (still_held.test(code)) Press(code);
     }
-    XFlush(display_);
 }
 
 void Typist::Restore() {
@@ -420,10 +362,7 @@ void Typist::Restore() {
         if (xtest_down_.test(code) && down && !physical.test(code)) Release(code);
     }
     CloseKeyboards();
-    std::vector<unsigned> codes;
-    for (const auto& entry : bound_) codes.push_back(entry.first / 2);
-    bound_.clear();
-    WriteBindings(codes);
+    WriteBindings(spares_.ReleaseAll());
 }
 
 }  // namespace zelta::hook

@@ -1,12 +1,12 @@
 // Types Windows-1252 bytes into the focused window through XTest, whatever the
 // user is holding: held modifiers are released first and pressed again after,
 // Caps Lock and the layout group are switched off for the text and back on.
-// Characters the layout lacks are bound to spare key codes (key codes without
-// keysyms, two characters each, the second with Shift): ahead of time for the
-// bytes the loaded maps may type (Prepare), else all of one text's missing
-// characters just before it is typed. Each of these, and the unbinding at the
-// end (Restore), is one change of the keyboard mapping, whatever codes it
-// touches: every X client reads the whole mapping again at each change.
+// Characters the layout lacks are bound to spare key codes (which ones:
+// spare_codes.h): ahead of time for the bytes the loaded maps may type
+// (Prepare), else all of one text's missing characters just before it is
+// typed. Each of these, and the unbinding at the end (Restore), is one change
+// of the keyboard mapping, whatever codes it touches: every X client reads the
+// whole mapping again at each change.
 //
 // Thread safety: none. Every method runs on the X11 backend's thread, which
 // owns the connection.
@@ -17,11 +17,11 @@
 
 #include <bitset>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <vector>
 
 #include "platform/hook/x11/grab_plan.h"
+#include "platform/hook/x11/spare_codes.h"
 
 namespace zelta::hook {
 
@@ -41,7 +41,8 @@ class Typist {
     // Binds the characters among chars (bit b set: byte b may be typed) that
     // the layout lacks to spare key codes, as far as there are spare codes.
     void Prepare(const std::uint8_t (&chars)[32]);
-    // Types bytes in order; bytes without a keysym are skipped.
+    // Types bytes in order; bytes without a keysym are skipped, and so are
+    // characters for which no spare key code was left.
     void Type(const std::vector<std::uint8_t>& bytes);
     // Presses or releases one key code through XTest, keeping track of what
     // XTest holds.
@@ -68,24 +69,30 @@ class Typist {
         unsigned keycode = 0;
         bool shifted = false;
     };
+    // What the user holds that Type let go of for the text.
+    struct Held {
+        std::vector<unsigned> modifiers;
+        bool caps_lock = false;
+        unsigned group = 0;
+    };
     // Characters are keyed by code point, other keys by keysym with this bit.
     static constexpr std::uint64_t kKeysymKey = 1ull << 40;
     static std::uint64_t KeyOf(std::uint32_t keysym);
 
     bool Lookup(std::uint32_t keysym, Slot& slot) const;
-    // Binds the keysyms to spare codes in one change per run of codes; may
-    // take back codes bound earlier for keysyms not in keep.
-    void Bind(const std::vector<std::uint32_t>& keysyms, const std::vector<std::uint32_t>& keep);
-    // Writes what bound_ holds at the changed codes to the server, in one
-    // change of the keyboard mapping.
-    void WriteBindings(const std::vector<unsigned>& changed);
-    using BoundAt = std::function<KeySym(unsigned code, bool shifted)>;
+    // The phases of Type, in order.
+    std::vector<std::uint32_t> KeysymsOf(const std::vector<std::uint8_t>& bytes) const;
+    void BindMissing(const std::vector<std::uint32_t>& keysyms);
+    Held LetGo();
+    void TypeKeysyms(const std::vector<std::uint32_t>& keysyms);
+    void Relock(const Held& held);
+    void PressAgain(const Held& held);
+    // Writes the change to the server in one change of the keyboard mapping
+    // and points the lookup at the characters it binds.
+    void WriteBindings(const MappingChange& change);
     // Through XKB (false when the server lacks it), else the core protocol.
-    bool WriteBindingsXkb(const std::vector<unsigned>& codes, const BoundAt& bound_at);
-    void WriteBindingsCore(const std::vector<unsigned>& codes, const BoundAt& bound_at);
-    bool IsBound(std::uint32_t keysym) const;
-    // A position on a spare code: the code, unshifted or with Shift.
-    static unsigned Cell(unsigned code, bool shifted) { return code * 2 + (shifted ? 1 : 0); }
+    bool WriteBindingsXkb(const MappingChange& change);
+    void WriteBindingsCore(const MappingChange& change);
     std::bitset<256> PhysicallyDown();
     void CloseKeyboards();
 
@@ -94,8 +101,7 @@ class Typist {
     int min_keycode_ = 8;
     int max_keycode_ = 255;
     std::map<std::uint64_t, Slot> slots_;
-    std::vector<unsigned> spare_;              // codes without keysyms, or bound here
-    std::map<unsigned, std::uint32_t> bound_;  // Cell() -> keysym bound there
+    SpareCodes spares_;
     ModifierMasks masks_;
     std::bitset<256> modifier_keys_;
     std::bitset<256> xtest_down_;

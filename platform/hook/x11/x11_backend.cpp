@@ -11,34 +11,31 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
-#include <string>
 #include <thread>
 #include <vector>
 
+#include "common/thread_annotations.h"
 #include "hooklib/core/key_rules.h"
 #include "platform/hook/keys/pc_keys.h"
+#include "platform/hook/x11/event_selection.h"
 #include "platform/hook/x11/grab_plan.h"
+#include "platform/hook/x11/key_fate.h"
 #include "platform/hook/x11/typist.h"
 
 namespace zelta::hook {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Changes from the editor's side and keyboard mapping changes are gathered for
-// this long before the grabs are redone, so that bursts cost one re-grab.
-constexpr auto kGrabDebounce = std::chrono::milliseconds(20);
-constexpr auto kMappingDebounce = std::chrono::milliseconds(150);
-constexpr auto kFocusRefresh = std::chrono::milliseconds(250);
+using Clock = SelectionSchedule::Clock;
 
 // Xlib reports protocol errors through a process-wide handler whose default
 // ends the process. A failed request of this backend is not worth that.
@@ -56,52 +53,58 @@ int ReportBrokenConnection(Display* display) {
 
 std::once_flag error_handler_once;
 
-enum class Fate : std::uint8_t { kNone, kSwallowed, kPassed };
-
+// Thread safety: mutex_ guards what the hook hands over (the wanted grabs,
+// the posted characters) and the selection schedule; the hook's side takes
+// it under the library lock, the backend's thread alone and never while it
+// calls the hook. Everything else the backend's thread owns, except the
+// atomics.
 class X11Backend final : public Backend {
   public:
     ~X11Backend() override { Uninstall(); }
 
     const char* name() const override { return "x11"; }
-    bool Install(HookProc proc) override;
+    bool Install(HookProc proc) override EXCLUDES(mutex_);
     void Uninstall() override;
     std::int32_t CallNext(std::int16_t, std::uint16_t, std::uint32_t) override { return 0; }
     std::int16_t GetKeyState(std::uint8_t virtual_key) override;
     std::uintptr_t GetFocus() override { return focus_.load(); }
-    void PostChar(std::uintptr_t window, std::uint8_t byte) override;
+    void PostChar(std::uintptr_t window, std::uint8_t byte) override EXCLUDES(mutex_);
     void Yield() override { std::this_thread::yield(); }
-    void UpdateGrabs(const GrabSet& grabs) override;
+    void UpdateGrabs(const GrabSet& grabs) override EXCLUDES(mutex_);
     bool working() const override { return running_.load() && !lost_.load(); }
     const char* error() const override { return error_.load(std::memory_order_acquire); }
 
   private:
-    struct GrabKey {
-        int device;
-        unsigned keycode;
-        bool operator<(const GrabKey& other) const {
-            return device != other.device ? device < other.device : keycode < other.keycode;
-        }
-    };
-    struct HeldGrab {
-        bool any_modifier = false;
-        std::vector<unsigned> states;
-        bool operator==(const HeldGrab&) const = default;
-    };
-
     void SetError(const char* text);
     void Wake();
-    void Run();
-    void Teardown();
-    void HandleEvent(XEvent& event);
-    void HandleKey(const XIDeviceEvent& event);
-    void FindKeyboards();
-    void ApplyGrabs();
-    void Grab(const GrabKey& key, const KeyGrab& plan);
-    void Ungrab(const GrabKey& key, const HeldGrab& held);
-    void RefreshFocus();
-    void TypePending();
     bool OnOwnThread() const { return std::this_thread::get_id() == thread_id_.load(); }
     static void OnConnectionLost(Display*, void* self);
+
+    // The backend's thread: start, the loop's stages, the end.
+    void Run() EXCLUDES(mutex_);
+    void Start() EXCLUDES(mutex_);
+    void SelectRootEvents();
+    void RunDueWork(Clock::time_point now) EXCLUDES(mutex_);
+    void DispatchEvents() EXCLUDES(mutex_);
+    int TimeoutMs() EXCLUDES(mutex_);
+    void Wait(int timeout_ms);
+    void Teardown();
+
+    void HandleEvent(XEvent& event) EXCLUDES(mutex_);
+    void HandleKey(const XIDeviceEvent& event) EXCLUDES(mutex_);
+    bool AskHook(unsigned keycode, KeyPhase phase, unsigned x_state);
+    void HandleRawRelease(const XIRawEvent& raw);
+    void Send(unsigned keycode, KeyOutput output);
+    void ReloadMapping() EXCLUDES(mutex_);
+    void FindKeyboards();
+    void ApplyGrabs() EXCLUDES(mutex_);
+    void ApplyUrgentGrabs() EXCLUDES(mutex_);
+    void UngrabAll();
+    void Grab(const GrabKey& key, const KeyGrab& plan);
+    void Ungrab(const GrabKey& key, const HeldGrab& held);
+    void ReportRefused(const KeyGrab& plan, std::size_t state);
+    void RefreshFocus();
+    void TypePending() EXCLUDES(mutex_);
 
     Display* display_ = nullptr;
     Window root_ = 0;
@@ -124,12 +127,10 @@ class X11Backend final : public Backend {
     std::atomic<const char*> error_{""};
     char install_error_[512] = "";
 
-    std::mutex mutex_;  // guards the members below up to the blank line
-    GrabSet wanted_;
-    bool grabs_changed_ = false;
-    bool grabs_now_ = false;
-    Clock::time_point grabs_due_{};
-    std::vector<std::uint8_t> pending_chars_;
+    Mutex mutex_;
+    GrabSet wanted_ GUARDED_BY(mutex_);
+    SelectionSchedule schedule_ GUARDED_BY(mutex_);
+    std::vector<std::uint8_t> pending_chars_ GUARDED_BY(mutex_);
 
     // The backend's thread only.
     std::vector<std::uint8_t> typing_;
@@ -139,12 +140,8 @@ class X11Backend final : public Backend {
     std::map<GrabKey, HeldGrab> held_;
     GrabSet applied_;
     bool have_applied_ = false;
-    std::array<Fate, 256> fates_{};
+    KeyFates fates_;
     std::set<std::pair<unsigned, unsigned>> reported_;  // (scan, modifier index)
-    bool remap_pending_ = false;
-    Clock::time_point remap_due_{};
-    bool devices_pending_ = false;
-    Clock::time_point focus_due_{};
 };
 
 void X11Backend::SetError(const char* text) {
@@ -155,7 +152,10 @@ void X11Backend::SetError(const char* text) {
 bool X11Backend::Install(HookProc proc) {
     if (running_) return true;
     // Room for a few whole texts, so that typing allocates nothing.
-    pending_chars_.reserve(1024);
+    {
+        MutexLock lock(mutex_);
+        pending_chars_.reserve(1024);
+    }
     typing_.reserve(1024);
     std::call_once(error_handler_once, [] {
         XSetErrorHandler(IgnoreXError);
@@ -246,26 +246,34 @@ std::int16_t X11Backend::GetKeyState(std::uint8_t virtual_key) {
 }
 
 void X11Backend::PostChar(std::uintptr_t, std::uint8_t byte) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     pending_chars_.push_back(byte);
     if (!OnOwnThread()) Wake();
 }
 
 void X11Backend::UpdateGrabs(const GrabSet& grabs) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     wanted_ = grabs;
-    if (!grabs_changed_) grabs_due_ = Clock::now() + kGrabDebounce;
-    grabs_changed_ = true;
     // A change made by the keystroke being handled must be in place before the
     // next keystroke: a dead key needs its follow-up key.
-    if (OnOwnThread()) {
-        grabs_now_ = true;
-    } else {
-        Wake();
-    }
+    bool at_once = OnOwnThread();
+    schedule_.GrabsChanged(Clock::now(), at_once);
+    if (!at_once) Wake();
 }
 
 void X11Backend::Run() {
+    Start();
+    while (!stop_ && !lost_) {
+        RunDueWork(Clock::now());
+        DispatchEvents();
+        if (stop_ || lost_) break;
+        Wait(TimeoutMs());
+    }
+    Teardown();
+    thread_id_ = std::thread::id{};
+}
+
+void X11Backend::Start() {
     thread_id_ = std::this_thread::get_id();
     // A write to a server that has gone would raise SIGPIPE and end the
     // process; blocked on this thread, the write fails and Xlib reports the
@@ -278,95 +286,78 @@ void X11Backend::Run() {
     masks_ = typist_->masks();
     // Nothing carries over from an earlier Install.
     held_.clear();
-    fates_.fill(Fate::kNone);
+    fates_.Clear();
     reported_.clear();
     have_applied_ = false;
-    remap_pending_ = false;
-    devices_pending_ = false;
-    {
-        std::lock_guard lock(mutex_);
-        grabs_changed_ = true;  // grab what is wanted, even when it was set before
-        grabs_now_ = true;
-    }
+    SelectRootEvents();
+    MutexLock lock(mutex_);
+    schedule_.Start(Clock::now());
+}
 
+void X11Backend::SelectRootEvents() {
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     XIEventMask mask{XIAllDevices, sizeof bits, bits};
     XISetMask(bits, XI_HierarchyChanged);
     XISelectEvents(display_, root_, &mask, 1);
-    // Raw key releases arrive whatever grab is active and name the device:
-    // they tell when a physical key goes up.
     unsigned char raw_bits[XIMaskLen(XI_LASTEVENT)] = {};
     XIEventMask raw_mask{XIAllMasterDevices, sizeof raw_bits, raw_bits};
     XISetMask(raw_bits, XI_RawKeyRelease);
     XISelectEvents(display_, root_, &raw_mask, 1);
     XSelectInput(display_, root_, FocusChangeMask);
-    // A new layout arrives as an XKB map notification; the core MappingNotify
-    // does not reach a client of the XKB extension. (The new-keyboard
-    // notifications that come each time the keyboard that types changes, a
-    // physical one and then XTest, are not selected: every text would cause
-    // one.)
+    // The new-keyboard notifications that come each time the keyboard that
+    // types changes, a physical one and then XTest, are not selected: every
+    // text would cause one.
     int xkb_opcode = 0, xkb_error = 0, xkb_major = XkbMajorVersion, xkb_minor = XkbMinorVersion;
     if (XkbQueryExtension(display_, &xkb_opcode, &xkb_event_, &xkb_error, &xkb_major, &xkb_minor)) {
         XkbSelectEvents(display_, XkbUseCoreKbd, XkbMapNotifyMask, XkbMapNotifyMask);
     } else {
         xkb_event_ = -1;
     }
-    FindKeyboards();
-    RefreshFocus();
+}
 
-    const int x_fd = ConnectionNumber(display_);
-    while (!stop_ && !lost_) {
-        auto now = Clock::now();
-        {
-            std::unique_lock lock(mutex_);
-            bool due = grabs_changed_ && (grabs_now_ || now >= grabs_due_);
-            lock.unlock();
-            if (due || devices_pending_) ApplyGrabs();
-        }
-        if (remap_pending_ && now >= remap_due_) {
-            remap_pending_ = false;
-            typist_->Reload();
-            if (have_applied_) typist_->Prepare(applied_.chars);
-            if (!(typist_->masks() == masks_)) {
-                masks_ = typist_->masks();
-                have_applied_ = false;  // the modifier bits moved: grab everything again
-                ApplyGrabs();
-            }
-        }
-        if (now >= focus_due_) RefreshFocus();
-        TypePending();
-
-        while (!stop_ && !lost_ && XPending(display_) > 0) {
-            XEvent event;
-            XNextEvent(display_, &event);
-            if (lost_) break;  // the event was never filled in
-            HandleEvent(event);
-        }
-        if (stop_ || lost_) break;
-
-        int timeout_ms = static_cast<int>(kFocusRefresh.count());
-        {
-            std::lock_guard lock(mutex_);
-            if (grabs_changed_) timeout_ms = static_cast<int>(kGrabDebounce.count());
-            if (!pending_chars_.empty()) timeout_ms = 0;
-        }
-        if (remap_pending_) timeout_ms = std::min(timeout_ms, 50);
-        pollfd fds[2] = {{x_fd, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-        XFlush(display_);
-        poll(fds, 2, timeout_ms);
-        if (fds[1].revents & POLLIN) {
-            std::uint64_t count;
-            [[maybe_unused]] ssize_t n = read(wake_fd_, &count, sizeof count);
-        }
+void X11Backend::RunDueWork(Clock::time_point now) {
+    SelectionSchedule::Work due;
+    {
+        MutexLock lock(mutex_);
+        due = schedule_.TakeDue(now);
     }
-    Teardown();
-    thread_id_ = std::thread::id{};
+    if (due.grabs) ApplyGrabs();
+    if (due.mapping) ReloadMapping();
+    if (due.focus) RefreshFocus();
+    TypePending();
+}
+
+void X11Backend::DispatchEvents() {
+    while (!stop_ && !lost_ && XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (lost_) break;  // the event was never filled in
+        HandleEvent(event);
+    }
+}
+
+int X11Backend::TimeoutMs() {
+    auto now = Clock::now();
+    MutexLock lock(mutex_);
+    if (!pending_chars_.empty()) return 0;
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(schedule_.NextDeadline(now) - now);
+    return static_cast<int>(
+        std::clamp<std::int64_t>(wait.count(), 0, SelectionSchedule::kFocusRefresh.count()));
+}
+
+void X11Backend::Wait(int timeout_ms) {
+    pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+    XFlush(display_);
+    poll(fds, 2, timeout_ms);
+    if (fds[1].revents & POLLIN) {
+        std::uint64_t count;
+        [[maybe_unused]] ssize_t n = read(wake_fd_, &count, sizeof count);
+    }
 }
 
 void X11Backend::Teardown() {
     if (!lost_) {
-        for (const auto& [key, held] : held_) Ungrab(key, held);
-        held_.clear();
+        UngrabAll();
         typist_->Restore();
         XSync(display_, False);
     }
@@ -381,14 +372,13 @@ void X11Backend::HandleEvent(XEvent& event) {
                    reinterpret_cast<const XkbEvent&>(event).any.xkb_type == XkbMapNotify;
     if (xkb_map || event.type == MappingNotify) {
         if (event.type == MappingNotify) XRefreshKeyboardMapping(&event.xmapping);
-        // Grabs are by key code and survive a new keyboard mapping; only the
-        // characters and the modifier map have to be read again.
-        if (!remap_pending_) remap_due_ = Clock::now() + kMappingDebounce;
-        remap_pending_ = true;
+        MutexLock lock(mutex_);
+        schedule_.MappingChanged(Clock::now());
         return;
     }
     if (event.type == FocusIn || event.type == FocusOut) {
-        focus_due_ = Clock::now();
+        MutexLock lock(mutex_);
+        schedule_.FocusChanged(Clock::now());
         return;
     }
     if (event.type != GenericEvent || event.xcookie.extension != xi_opcode_) return;
@@ -398,24 +388,14 @@ void X11Backend::HandleEvent(XEvent& event) {
         case XI_KeyRelease:
             HandleKey(*static_cast<XIDeviceEvent*>(event.xcookie.data));
             break;
-        case XI_HierarchyChanged:
-            devices_pending_ = true;
-            break;
-        case XI_RawKeyRelease: {
-            // A key sent on whose release went straight to the application
-            // (its grab had ended): XTest lets go of it too, and its next
-            // press starts afresh. A swallowed key's release always comes
-            // through its grab.
-            const auto& raw = *static_cast<XIRawEvent*>(event.xcookie.data);
-            unsigned keycode = static_cast<unsigned>(raw.detail) & 0xFF;
-            bool physical =
-                std::find(keyboards_.begin(), keyboards_.end(), raw.sourceid) != keyboards_.end();
-            if (physical && fates_[keycode] != Fate::kSwallowed) {
-                typist_->PhysicalRelease(keycode);
-                fates_[keycode] = Fate::kNone;
-            }
+        case XI_HierarchyChanged: {
+            MutexLock lock(mutex_);
+            schedule_.DevicesChanged();
             break;
         }
+        case XI_RawKeyRelease:
+            HandleRawRelease(*static_cast<XIRawEvent*>(event.xcookie.data));
+            break;
         default:
             break;
     }
@@ -423,51 +403,58 @@ void X11Backend::HandleEvent(XEvent& event) {
 }
 
 void X11Backend::HandleKey(const XIDeviceEvent& event) {
-    const unsigned keycode = static_cast<unsigned>(event.detail) & 0xFF;
-    const bool press = event.evtype == XI_KeyPress;
-    const bool repeat = press && (event.flags & XIKeyRepeat) != 0;
-    Fate& fate = fates_[keycode];
-    // A key sent on is held through XTest, whose own auto-repeat repeats it.
-    if (repeat && fate == Fate::kPassed) return;
-
-    bool swallowed = false;
-    const keys::PcKey* key = keycode >= 8 ? keys::FromEvdev(keycode - 8) : nullptr;
-    if (key != nullptr && proc_ != nullptr) {
-        HookModifiers mods = ReadModifiers(static_cast<unsigned>(event.mods.effective), masks_);
-        key_state_ = (mods.shift ? 1u : 0u) | (mods.control ? 2u : 0u) | (mods.alt ? 4u : 0u) |
-                     (mods.caps_lock ? 8u : 0u);
-        keys::KeyEvent key_event{key->scan, mods.alt, !press, repeat};
-        swallowed = proc_(0, key->virtual_key, keys::KeyData(key_event)) == -1;
-    }
-
-    {
-        std::unique_lock lock(mutex_);
-        bool now = grabs_now_;
-        lock.unlock();
-        if (now) ApplyGrabs();
-    }
+    const auto keycode = static_cast<std::uint8_t>(event.detail & 0xFF);
+    KeyPhase phase = KeyPhase::kRelease;
+    if (event.evtype == XI_KeyPress)
+        phase = (event.flags & XIKeyRepeat) != 0 ? KeyPhase::kRepeat : KeyPhase::kPress;
+    if (!fates_.ReachesHook(keycode, phase)) return;
+    bool swallowed = AskHook(keycode, phase, static_cast<unsigned>(event.mods.effective));
+    ApplyUrgentGrabs();
     // Characters first: a dead key's default text comes before the key that
     // the hook then passes on.
     TypePending();
-
-    if (press) {
-        // A new press decides afresh; a repeat keeps the fate of its press.
-        if (!repeat || fate == Fate::kNone) {
-            fate = swallowed ? Fate::kSwallowed : Fate::kPassed;
-            if (fate == Fate::kPassed) typist_->Press(keycode);
-        }
-    } else {
-        // A release follows its press: a key swallowed on the way down stays
-        // swallowed, one sent on is let go, whatever the hook says now.
-        if (fate != Fate::kSwallowed) typist_->Release(keycode);
-        fate = Fate::kNone;
-    }
+    Send(keycode, fates_.Settle(keycode, phase, swallowed));
     XFlush(display_);
+}
+
+bool X11Backend::AskHook(unsigned keycode, KeyPhase phase, unsigned x_state) {
+    const keys::PcKey* key = keycode >= 8 ? keys::FromEvdev(keycode - 8) : nullptr;
+    if (key == nullptr || proc_ == nullptr) return false;
+    HookModifiers mods = ReadModifiers(x_state, masks_);
+    key_state_ = (mods.shift ? 1u : 0u) | (mods.control ? 2u : 0u) | (mods.alt ? 4u : 0u) |
+                 (mods.caps_lock ? 8u : 0u);
+    keys::KeyEvent key_event{key->scan, mods.alt, phase == KeyPhase::kRelease,
+                             phase == KeyPhase::kRepeat};
+    return proc_(0, key->virtual_key, keys::KeyData(key_event)) == -1;
+}
+
+void X11Backend::HandleRawRelease(const XIRawEvent& raw) {
+    const auto keycode = static_cast<std::uint8_t>(raw.detail & 0xFF);
+    bool physical =
+        std::find(keyboards_.begin(), keyboards_.end(), raw.sourceid) != keyboards_.end();
+    if (!physical) return;
+    // XTest lets go only of a key it still holds (Typist::PhysicalRelease).
+    if (fates_.SettlePhysicalRelease(keycode) == KeyOutput::kRelease)
+        typist_->PhysicalRelease(keycode);
+}
+
+void X11Backend::Send(unsigned keycode, KeyOutput output) {
+    if (output == KeyOutput::kPress) typist_->Press(keycode);
+    if (output == KeyOutput::kRelease) typist_->Release(keycode);
+}
+
+void X11Backend::ReloadMapping() {
+    typist_->Reload();
+    if (have_applied_) typist_->Prepare(applied_.chars);
+    if (typist_->masks() == masks_) return;
+    masks_ = typist_->masks();
+    have_applied_ = false;  // the modifier bits moved: grab everything again
+    ApplyGrabs();
 }
 
 void X11Backend::TypePending() {
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         typing_.swap(pending_chars_);
     }
     if (!typing_.empty()) typist_->Type(typing_);
@@ -482,10 +469,8 @@ void X11Backend::FindKeyboards() {
     XIDeviceInfo* devices = XIQueryDevice(display_, XIAllDevices, &count);
     for (int i = 0; devices != nullptr && i < count; ++i) {
         const XIDeviceInfo& device = devices[i];
-        // Only physical keyboards: XTEST devices carry what Mirla itself types.
-        if (device.use != XISlaveKeyboard || !device.enabled) continue;
-        if (std::strstr(device.name, "XTEST") != nullptr) continue;
-        keyboards_.push_back(device.deviceid);
+        if (IsPhysicalKeyboard(device.use == XISlaveKeyboard, device.enabled, device.name))
+            keyboards_.push_back(device.deviceid);
     }
     if (devices != nullptr) XIFreeDeviceInfo(devices);
     typist_->SetKeyboards(keyboards_);
@@ -500,6 +485,11 @@ void X11Backend::Ungrab(const GrabKey& key, const HeldGrab& held) {
     }
     XIUngrabKeycode(display_, key.device, static_cast<int>(key.keycode), root_,
                     static_cast<int>(mods.size()), mods.data());
+}
+
+void X11Backend::UngrabAll() {
+    for (const auto& [key, held] : held_) Ungrab(key, held);
+    held_.clear();
 }
 
 void X11Backend::Grab(const GrabKey& key, const KeyGrab& plan) {
@@ -528,56 +518,57 @@ void X11Backend::Grab(const GrabKey& key, const KeyGrab& plan) {
     }
     if (!granted.states.empty()) held_[key] = granted;
     for (std::size_t i = 0; i < mods.size(); ++i) {
-        if (mods[i].status == 0) continue;
-        unsigned index = plan.any_modifier ? kModifierCount : plan.state_index[i];
-        if (!reported_.insert({plan.scan, index}).second) continue;
-        if (index == kModifierCount) {
-            std::fprintf(stderr, "mirla: x11: another program holds key %u; Mirla cannot see it\n",
-                         unsigned{plan.scan});
-        } else {
-            std::fprintf(stderr,
-                         "mirla: x11: another program holds the key combination %u_%s; "
-                         "Mirla cannot translate it\n",
-                         unsigned{plan.scan}, kModifierLetters[index]);
-        }
+        if (mods[i].status != 0) ReportRefused(plan, i);
     }
+}
+
+// Once per combination: the grab is tried again at each change.
+void X11Backend::ReportRefused(const KeyGrab& plan, std::size_t state) {
+    unsigned index = plan.any_modifier ? kModifierCount : plan.state_index[state];
+    if (!reported_.insert({plan.scan, index}).second) return;
+    if (index == kModifierCount) {
+        std::fprintf(stderr, "mirla: x11: another program holds key %u; Mirla cannot see it\n",
+                     unsigned{plan.scan});
+    } else {
+        std::fprintf(stderr,
+                     "mirla: x11: another program holds the key combination %u_%s; "
+                     "Mirla cannot translate it\n",
+                     unsigned{plan.scan}, kModifierLetters[index]);
+    }
+}
+
+void X11Backend::ApplyUrgentGrabs() {
+    bool at_once = false;
+    {
+        MutexLock lock(mutex_);
+        at_once = schedule_.GrabsAtOnce();
+    }
+    if (at_once) ApplyGrabs();
 }
 
 void X11Backend::ApplyGrabs() {
     GrabSet wanted;
+    bool devices_changed = false;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         wanted = wanted_;
-        grabs_changed_ = false;
-        grabs_now_ = false;
+        schedule_.GrabsApplied();
+        devices_changed = schedule_.TakeDevicesChanged();
     }
-    if (devices_pending_) {
-        devices_pending_ = false;
-        for (const auto& [key, held] : held_) Ungrab(key, held);
-        held_.clear();
+    if (devices_changed) {
+        UngrabAll();
         FindKeyboards();
     }
     bool chars_changed =
         !have_applied_ || std::memcmp(wanted.chars, applied_.chars, sizeof wanted.chars) != 0;
-    std::vector<KeyGrab> plan = PlanGrabs(wanted, masks_);
-    std::map<GrabKey, const KeyGrab*> next;
-    for (int device : keyboards_) {
-        for (const KeyGrab& grab : plan) next[{device, grab.keycode}] = &grab;
-    }
     // Only what changed: a dead key turns every key on and off again.
-    for (auto it = held_.begin(); it != held_.end();) {
-        auto want = next.find(it->first);
-        if (want == next.end() ||
-            !(HeldGrab{want->second->any_modifier, want->second->states} == it->second)) {
-            Ungrab(it->first, it->second);
-            it = held_.erase(it);
-        } else {
-            ++it;
-        }
+    std::vector<KeyGrab> plan = PlanGrabs(wanted, masks_);
+    GrabChanges changes = DiffGrabs(held_, keyboards_, plan);
+    for (const GrabKey& key : changes.ungrab) {
+        Ungrab(key, held_.at(key));
+        held_.erase(key);
     }
-    for (const auto& [key, grab] : next) {
-        if (!held_.count(key)) Grab(key, *grab);
-    }
+    for (const auto& [key, grab] : changes.grab) Grab(key, *grab);
     applied_ = wanted;
     have_applied_ = true;
     if (chars_changed) typist_->Prepare(wanted.chars);
@@ -589,7 +580,6 @@ void X11Backend::RefreshFocus() {
     int revert = 0;
     XGetInputFocus(display_, &window, &revert);
     focus_ = window == None ? 0 : static_cast<std::uintptr_t>(window);
-    focus_due_ = Clock::now() + kFocusRefresh;
 }
 
 }  // namespace
