@@ -11,9 +11,7 @@ namespace {
 
 namespace askdead_ids = resources::askdead_ids;
 
-// What the dead key's text "+name,default" leaves for the default text
-// within the 79 characters of a replacement text.
-constexpr int kDefaultTextLength = 62;
+constexpr int kDefaultTextLength = config::kDeadDefaultTextLength;
 
 }  // namespace
 

@@ -2,10 +2,10 @@
 
 #include <array>
 #include <cstring>
-#include <vector>
+#include <string>
 
-#include "common/texts.h"
 #include "editor/keys/key_name_table.h"
+#include "hooklib/core/dead_key.h"
 #include "platform/hook/keys/pc_keys.h"
 #include "zeltalib.h"
 
@@ -60,10 +60,10 @@ std::string KeyCodeDisplay(const char* key_code) {
 }
 
 bool IsLoadedDeadKey(const char* text) {
-    if (text[0] != '+') return false;
-    std::vector<char> name(std::strlen(text) + 1);
-    GetField(name.data(), text, ',', 1);
-    return std::strlen(name.data()) >= 2 && INDEXBYMAP(name.data()) != 0;
+    DeadKeyValue value = ParseDeadKey(text, std::strlen(text));
+    if (!value.dead || value.map_length < 2) return false;
+    std::string name(value.map, value.map_length);
+    return INDEXBYMAP(name.c_str()) != 0;
 }
 
 }  // namespace zelta::app

@@ -211,7 +211,9 @@ TEST_F(KeyEditingTest, CapturedKeyShowsItsNameModifiersAndText) {
         EXPECT_EQ(Text(), c.text);
         QFont font = window_->ItemFont(main_ids::kTextEdit);
         EXPECT_EQ(font == ui::SystemFont(), c.system_font);
-        if (!c.system_font) EXPECT_EQ(QFontInfo(font).family(), "Liberation Serif");
+        if (!c.system_font) {
+            EXPECT_EQ(QFontInfo(font).family(), "Liberation Serif");
+        }
     }
 }
 

@@ -138,8 +138,8 @@ struct Simulation {
         if (word == "focus" && one_number(0, 1))
             return ZeltaSimSetFocus(static_cast<int>(value)), true;
         if (word == "status" && (n == 1 || one_number(0, 255))) {
-            std::printf("%u\n",
-                        GETSTATUS(n == 1 ? ZELTA_STATUS_MAP_CHANGED : static_cast<uint8_t>(value)));
+            std::printf("%u\n", GETSTATUS(n == 1 ? static_cast<uint8_t>(ZELTA_STATUS_MAP_CHANGED)
+                                                 : static_cast<uint8_t>(value)));
             return true;
         }
         if (word == "selected" && n == 1) return std::printf("%u\n", GETSELECTED()), true;
