@@ -261,6 +261,9 @@ void X11Backend::UpdateGrabs(const GrabSet& grabs) {
     if (!at_once) Wake();
 }
 
+// The loop's stages: the work that has fallen due (event_selection.h), the
+// events X has queued, then a wait until the next deadline, an X event or a
+// wake from the hook's side.
 void X11Backend::Run() {
     Start();
     while (!stop_ && !lost_) {
@@ -294,6 +297,7 @@ void X11Backend::Start() {
     schedule_.Start(Clock::now());
 }
 
+// What each selection is for: event_selection.h.
 void X11Backend::SelectRootEvents() {
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     XIEventMask mask{XIAllDevices, sizeof bits, bits};
