@@ -56,8 +56,14 @@ TEST(LoadMaps, EmptyAndInvalidSectionsGiveTheirMarkers) {
 }
 
 TEST(LoadMaps, MissingFileOrMapsSectionLoadsNoMaps) {
-    Loaded missing("");
-    EXPECT_EQ(missing.table.count, 0);
+    Loaded empty("");
+    EXPECT_EQ(empty.table.count, 0);
+    MapTable missing;
+    LoadMaps(missing, SnapshotReader(*profile::MissingFileSnapshot()));
+    EXPECT_EQ(missing.count, 0);
+    EXPECT_STREQ(missing.names[0], "<off>");
+    ClearMapTable(missing);
+    StoreMap(missing, 0, nullptr);
     Loaded no_maps("[Selectors]\n30_CA=X\n");
     EXPECT_EQ(no_maps.table.count, 0);
     EXPECT_STREQ(no_maps.table.names[0], "<off>");
