@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPixmap>
+#include <algorithm>
 
 #include "editor/desktop/autostart.h"
 #include "editor/dialogs/message_box.h"
@@ -14,20 +15,35 @@
 namespace zelta::app {
 namespace {
 
-constexpr int kIconSize = 64;
+// The sizes trays ask for, and larger ones for high-resolution screens.
+constexpr int kTraySizes[] = {16, 22, 24, 32, 48, 64};
 
-// The icon greyed, with a red bar across: no map translates.
-QIcon MarkOff(const QIcon& icon) {
-    QPixmap pixmap = icon.pixmap(kIconSize, kIconSize, QIcon::Disabled);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0xC0, 0x20, 0x18), kIconSize / 8, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(kIconSize / 8, kIconSize * 7 / 8, kIconSize * 7 / 8, kIconSize / 8);
-    painter.end();
-    return QIcon(pixmap);
+// A pixmap of exactly size pixels: QIcon never enlarges the 32-pixel icon.
+QPixmap GreyedAt(const QIcon& icon, int size) {
+    const QPixmap greyed = icon.pixmap(size, size, QIcon::Disabled);
+    if (greyed.width() == size && greyed.height() == size) return greyed;
+    return greyed.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 }  // namespace
+
+QIcon MarkedOffIcon(const QIcon& icon) {
+    QIcon marked;
+    for (int size : kTraySizes) {
+        QPixmap pixmap = GreyedAt(icon, size);
+        // At least two pixels wide, and inset by half of it, so that even the
+        // 16-pixel icon shows the whole bar.
+        const qreal width = std::max(2, size / 8);
+        const qreal inset = width / 2 + 1;
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(0xC0, 0x20, 0x18), width, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(inset, size - inset), QPointF(size - inset, inset));
+        painter.end();
+        marked.addPixmap(pixmap);
+    }
+    return marked;
+}
 
 // While one of the editor's dialogs runs, its command is under way on the
 // maps; switching or quitting then waits until it is closed.
@@ -47,7 +63,7 @@ TrayIndicator::TrayIndicator(MainWindow& window, QString program)
     : window_(window),
       program_(std::move(program)),
       icon_(ui::LoadIcon("MAIN")),
-      off_icon_(MarkOff(icon_)) {
+      off_icon_(MarkedOffIcon(icon_)) {
     tray_.setContextMenu(&menu_);
     connect(&menu_, &QMenu::aboutToShow, this, &TrayIndicator::EnableEntries);
     connect(&tray_, &QSystemTrayIcon::activated, this,

@@ -1,7 +1,7 @@
 // The editor's icon in the desktop's tray (the StatusNotifierItem or XEmbed
-// tray, whichever Qt finds): the current map in its tooltip, a mark on the
-// icon while no map is current, and a menu to switch maps, show the window,
-// start at login and quit.
+// tray, whichever Qt finds): the current map in its tooltip, the icon greyed
+// with a red bar across while no map is current, and a menu to switch maps,
+// show the window, start at login and quit.
 //
 // Without a tray on the desktop the menu still exists (tests use it) but
 // nothing is shown, and the editor works as without the indicator.
@@ -21,6 +21,10 @@ namespace zelta::app {
 
 class MainWindow;
 
+// The icon greyed, with a red bar across from its lower left to its upper
+// right corner, drawn anew at each tray size so the bar shows whole.
+QIcon MarkedOffIcon(const QIcon& icon);
+
 class TrayIndicator : public QObject {
     Q_OBJECT
 
@@ -37,6 +41,8 @@ class TrayIndicator : public QObject {
     QString ToolTip() const { return tray_.toolTip(); }
     // Whether the icon carries the mark for "no map current".
     bool MarkedOff() const { return marked_off_; }
+    // The icon the tray shows now.
+    QIcon Icon() const { return tray_.icon(); }
 
   private slots:
     void FillMenu();

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QColor>
 #include <QCoreApplication>
+#include <QImage>
 #include <QMenu>
 
 #include "editor/desktop/autostart.h"
@@ -131,6 +133,49 @@ TEST_F(TrayIndicatorTest, QuitEndsTheEditor) {
     QObject::connect(window_.get(), &ui::Dialog::Ended, [&](int) { ended = true; });
     Entry("Quit")->trigger();
     EXPECT_TRUE(ended);
+}
+
+bool Red(QColor c) {
+    return c.alpha() > 200 && c.red() > 150 && c.green() < 90 && c.blue() < 90;
+}
+bool Blue(QColor c) {
+    return c.alpha() > 200 && c.blue() > c.red() + 60 && c.blue() > c.green() + 30;
+}
+int CountPixels(const QImage& image, bool (*kind)(QColor)) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) count += kind(image.pixelColor(x, y)) ? 1 : 0;
+    return count;
+}
+// The icon as a tray of that size draws it.
+QImage Rendered(const QIcon& icon, int size) {
+    return icon.pixmap(QSize(size, size)).toImage().scaled(size, size);
+}
+
+// As the manual says: a blue M while a map is current; the icon greyed with a
+// red bar across, lower left to upper right, while none is.
+TEST_F(TrayIndicatorTest, TheIconShowsARedBarAcrossAGreyMWhileNoMapIsCurrent) {
+    for (int size : {16, 22, 24}) {
+        SCOPED_TRACE(size);
+        ASSERT_TRUE(tray_->MarkedOff());
+        const QImage off = Rendered(tray_->Icon(), size);
+        ASSERT_EQ(off.size(), QSize(size, size));
+        for (double along : {0.25, 0.5, 0.75}) {
+            const int x = static_cast<int>(along * size);
+            EXPECT_TRUE(Red(off.pixelColor(x, size - 1 - x)))
+                << "the bar at " << along << ": "
+                << off.pixelColor(x, size - 1 - x).name().toStdString();
+        }
+        EXPECT_EQ(CountPixels(off, Blue), 0) << "the M is grey";
+
+        Entry("Play")->trigger();
+        Settle();
+        const QImage on = Rendered(tray_->Icon(), size);
+        EXPECT_GT(CountPixels(on, Blue), size) << "the blue M";
+        EXPECT_FALSE(Red(on.pixelColor(size / 2, size - 1 - size / 2))) << "no bar";
+        Entry("<off>")->trigger();
+        Settle();
+    }
 }
 
 TEST(Autostart, ExecLinesAreQuotedAsDesktopEntriesRequire) {
