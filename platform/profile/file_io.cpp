@@ -147,13 +147,15 @@ namespace {}  // namespace
 
 std::optional<FileId> StatFile(const std::string& path) {
     struct stat info {};
-    if (stat(path.c_str(), &info) != 0) return std::nullopt;
+    if (CurrentFileOps().Stat(path.c_str(), &info) != 0) return std::nullopt;
     return IdOf(info);
 }
 
 std::optional<FileRead> StatRegularFile(const std::string& path) {
     struct stat info {};
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    if (CurrentFileOps().Stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
     FileRead result;
     result.status = ReadStatus::kRead;
     result.id = IdOf(info);
@@ -165,14 +167,15 @@ std::optional<FileRead> StatRegularFile(const std::string& path) {
 
 FileRead ReadFile(const std::string& path) {
     FileRead result;
-    Fd fd(CurrentFileOps().OpenForReading(path.c_str()));
+    FileOps& ops = CurrentFileOps();
+    Fd fd(ops.OpenForReading(path.c_str()));
     if (fd.get() < 0) {
         result.status = (errno == ENOENT) ? ReadStatus::kMissing : ReadStatus::kFailed;
         return result;
     }
     result.status = ReadStatus::kFailed;
     struct stat info {};
-    if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return result;
+    if (ops.Fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return result;
     result.id = IdOf(info);
     result.mode = info.st_mode;
     result.owner = info.st_uid;

@@ -28,6 +28,7 @@ class SystemOps final : public FileOps {
     int Fchmod(int fd, mode_t mode) override { return fchmod(fd, mode); }
     int Fchown(int fd, uid_t owner, gid_t group) override { return fchown(fd, owner, group); }
     int Fstat(int fd, struct stat* info) override { return fstat(fd, info); }
+    int Stat(const char* path, struct stat* info) override { return stat(path, info); }
     int Fsync(int fd) override { return fsync(fd); }
     int Close(int fd) override { return close(fd); }
     int Rename(const char* from, const char* to) override { return rename(from, to); }

@@ -1,6 +1,7 @@
-// The system calls with which a profile file is opened for reading and
-// replaced, and stray temporary files are cleared, behind an interface so that tests can watch
-// their order and make any one of them fail.
+// The system calls with which a profile file is looked at, opened for
+// reading and replaced, and stray temporary files are cleared, behind an
+// interface so that tests can watch their order, make any one of them fail
+// and give files the times of a coarse clock.
 //
 // Every function returns what the system call it stands for returns, and
 // leaves errno set as it does.
@@ -31,6 +32,8 @@ class FileOps {
     virtual int Fchmod(int fd, mode_t mode) = 0;
     virtual int Fchown(int fd, uid_t owner, gid_t group) = 0;
     virtual int Fstat(int fd, struct stat* info) = 0;
+    // stat(path, info): links followed.
+    virtual int Stat(const char* path, struct stat* info) = 0;
     virtual int Fsync(int fd) = 0;
     virtual int Close(int fd) = 0;
     virtual int Rename(const char* from, const char* to) = 0;

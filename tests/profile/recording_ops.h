@@ -41,9 +41,13 @@ class RecordingOps : public FileOps {
     int Fchown(int fd, uid_t owner, gid_t group) override {
         return Fails("fchown " + Name(fd)) ? -1 : System().Fchown(fd, owner, group);
     }
+    // Only the writer's look at its temporary file counts; a reader's look
+    // at the file it opened is part of reading it.
     int Fstat(int fd, struct stat* info) override {
-        return Fails("fstat " + Name(fd)) ? -1 : System().Fstat(fd, info);
+        if (fd != temp_) return System().Fstat(fd, info);
+        return Fails("fstat temporary") ? -1 : System().Fstat(fd, info);
     }
+    int Stat(const char* path, struct stat* info) override { return System().Stat(path, info); }
     int Fsync(int fd) override { return Fails("fsync " + Name(fd)) ? -1 : System().Fsync(fd); }
     int Close(int fd) override {
         std::string name = "close " + Name(fd);
