@@ -6,7 +6,7 @@ namespace zelta {
 
 void ReportWriteFailure() {
     ShowMessageBox("File access problem",
-                   "\r\nMirla coud not write to the ini-file.\r\n\r\n"
+                   "\r\nMirla could not write to the ini-file.\r\n\r\n"
                    "The file may be write protected or bad path is given on the command line.",
                    "I know it now...");
 }

@@ -11,7 +11,7 @@ using namespace ui::style;
 
 constexpr ui::ControlTemplate kControls[] = {
     {ControlKind::kStatic, -1,
-     "This key will be \"dead\". It will effect only the mapping of the keystroke following it.", 0,
+     "This key will be \"dead\". It will affect only the mapping of the keystroke following it.", 0,
      6, 4, 192, 17},
     {ControlKind::kStatic, -1,
      "Specify a map for the keystroke following the \"dead\" key. The map will be created if it "

@@ -208,7 +208,7 @@ TEST(WriteFailure, ShowsTheNoticeWithOneButton) {
     ReportWriteFailure();
     EXPECT_EQ(view.caption, "File access problem");
     EXPECT_EQ(view.message,
-              "\r\nMirla coud not write to the ini-file.\r\n\r\n"
+              "\r\nMirla could not write to the ini-file.\r\n\r\n"
               "The file may be write protected or bad path is given on the command line.");
     ASSERT_EQ(view.buttons.size(), 1u);
     EXPECT_EQ(view.buttons[0].caption, "I know it now...");

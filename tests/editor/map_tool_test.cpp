@@ -480,7 +480,7 @@ TEST_F(MapToolTest, WriteFailuresAreToldAndLoseNothing) {
         RunMapTool();
         setrlimit(RLIMIT_FSIZE, &old_limit);
         std::signal(SIGXFSZ, old_handler);
-        EXPECT_NE(notice.find("Mirla coud not write to the ini-file."), std::string::npos)
+        EXPECT_NE(notice.find("Mirla could not write to the ini-file."), std::string::npos)
             << c.name;
         EXPECT_EQ(ReadFile(file_), before) << c.name;
         EXPECT_NE(INDEXBYMAP("Work"), 0) << c.name;
@@ -558,7 +558,7 @@ TEST_F(MapToolTest, RenameWhoseCopyFailsHalfWayKeepsTheMap) {
     RunMapTool();
     setrlimit(RLIMIT_FSIZE, &old_limit);
     std::signal(SIGXFSZ, old_handler);
-    EXPECT_NE(notice.find("Mirla coud not write to the ini-file."), std::string::npos);
+    EXPECT_NE(notice.find("Mirla could not write to the ini-file."), std::string::npos);
     EXPECT_EQ(Keys(file_, "Work"), (Names{"30_N", "Selector", "31_S"}));
     EXPECT_EQ(Value(file_, "Selectors", "59_N"), "Work");
     EXPECT_NE(INDEXBYMAP("Work"), 0);

@@ -113,8 +113,8 @@ TEST(AccessibleNames, PromptSetAtRunTimeNamesTheField) {
 TEST(AccessibleNames, RunTimeTextsNameBoxesAndButtons) {
     ui::Dialog box(Template("DLG_MBOX"));
     box.Create();
-    box.SetItemText(101, "Mirla coud not write to the ini-file.");
-    EXPECT_EQ(NameOf(box.ItemWidget(101)), "Mirla coud not write to the ini-file.");
+    box.SetItemText(101, "Mirla could not write to the ini-file.");
+    EXPECT_EQ(NameOf(box.ItemWidget(101)), "Mirla could not write to the ini-file.");
     ui::PushButton* button = box.CreateButton(201, "I know it now...", QRect(6, 104, 221, 21));
     EXPECT_EQ(NameOf(button), "I know it now...");
     ui::Dialog main(Template("MAIN"));
