@@ -9,6 +9,7 @@
 #include "editor/dialogs/write_failure.h"
 #include "editor/main_window/main_window.h"
 #include "editor/main_window/manual_location.h"
+#include "editor/main_window/version.h"
 #include "editor/settings/settings_dialog.h"
 #include "hooklib/core/schema.h"
 #include "platform/help/help_viewer.h"
@@ -28,7 +29,6 @@ constexpr const char* kHideButtons = "OK,I try it later";
 constexpr int kHideConfirmed = 1;
 constexpr const char* kShowWindowHidden = "0";
 
-constexpr const char* kAboutCaption = "Mirla 2.1 for Linux";
 constexpr const char* kAboutMessage =
     "Mirla, the keyboard remapper,\r\nfirst made for Windows 3.x/95,\r\nnow for Linux.\r\n"
     "Mirla is free software under\r\nthe MIT License.";
@@ -93,7 +93,8 @@ void MainWindow::ShowHelp() {
 }
 
 void MainWindow::ShowAbout() {
-    ShowMessageBox(kAboutCaption, kAboutMessage, kAboutButton);
+    const std::string caption = std::string("Mirla ") + kProgramVersion + " for Linux";
+    ShowMessageBox(caption.c_str(), kAboutMessage, kAboutButton);
 }
 
 }  // namespace zelta::app

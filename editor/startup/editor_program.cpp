@@ -12,6 +12,7 @@
 #include "editor/keys/key_names.h"
 #include "editor/look_3d/look_3d.h"
 #include "editor/main_window/main_window.h"
+#include "editor/main_window/version.h"
 #include "editor/startup/command_line.h"
 #include "editor/startup/config_notice.h"
 #include "editor/startup/instance_socket.h"
@@ -22,10 +23,6 @@
 #include "platform/ui/icons.h"
 #include "platform/ui/window_ops.h"
 #include "zelta_keyboard.h"
-
-#ifndef ZELTA_PROJECT_VERSION
-#define ZELTA_PROJECT_VERSION "unknown"
-#endif
 
 namespace zelta::app {
 
@@ -127,7 +124,7 @@ bool AnswerWithoutWindow(const CommandLine& line, const char* program, int* exit
     } else if (line.help) {
         std::fputs(CommandLineHelp().c_str(), stdout);
     } else if (line.version) {
-        std::printf("zelta (Mirla) %s\n", ZELTA_PROJECT_VERSION);
+        std::printf("zelta (Mirla) %s\n", kProgramVersion);
     } else if (line.autostart) {
         *exit_code = ChangeAutostart(line);
     } else if (ZeltaSelectKeyboard(line.keyboard.c_str()) != 0) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "editor/dialogs/font_chooser.h"
+#include "editor/main_window/version.h"
 #include "editor/settings/settings_dialog.h"
 #include "platform/help/help_viewer.h"
 #include "platform/ui/check_box.h"
@@ -397,7 +398,8 @@ TEST_F(SettingsCommandsTest, AboutNamesLinuxAndTheLicence) {
     Box box;
     auto answer = AnswerBox(1, &box);
     PressMain(main_ids::kAbout);
-    EXPECT_EQ(box.caption, "Mirla 2.1 for Linux");
+    // The release the build comes from, the one --version prints.
+    EXPECT_EQ(box.caption, std::string("Mirla ") + kProgramVersion + " for Linux");
     EXPECT_NE(box.message.find("MIT License"), std::string::npos) << box.message;
     EXPECT_EQ(box.buttons.size(), 1u);
 }
