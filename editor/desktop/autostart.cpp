@@ -69,8 +69,9 @@ QString DesktopExecLine(const QStringList& words) {
 bool SetAutostart(bool on, const QString& program, const QString& config_path, QString* error) {
     const QString path = AutostartEntryPath();
     if (!on) {
-        if (!QFile::exists(path) || QFile::remove(path)) return true;
-        *error = QStringLiteral("cannot remove %1").arg(path);
+        QFile entry(path);
+        if (!entry.exists() || entry.remove()) return true;
+        *error = QStringLiteral("cannot remove %1: %2").arg(path, entry.errorString());
         return false;
     }
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
