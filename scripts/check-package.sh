@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Checks the packages in build/deb/: unpacks them into an empty root, checks
-# the file list, and runs the unpacked zelta-cli on the unpacked example.
+# the file list, removes usr/share/doc (which minimal and container systems
+# leave out) and proves that the unpacked editor still finds its manual and
+# example maps, and runs the unpacked zelta-cli on the unpacked example.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(mktemp -d)
@@ -32,7 +34,9 @@ expected=(
     usr/share/doc/mirla/copyright
     usr/share/doc/mirla/examples/zelta.ini
     usr/share/doc/mirla/manual/index.md
-    usr/share/doc/mirla/manual/images/main-window.png
+    usr/share/mirla/examples/zelta.ini
+    usr/share/mirla/manual/index.md
+    usr/share/mirla/manual/images/main-window.png
 )
 failed=0
 for path in "${expected[@]}"; do
@@ -44,8 +48,18 @@ done
 [ "$failed" -eq 0 ] || exit 1
 
 export LD_LIBRARY_PATH="$root/usr/lib/$libdir"
+# Nothing the programs need may live in the doc folder.
+rm -rf "$root/usr/share/doc"
+help=$("$root/usr/bin/zelta" --help)
+for wanted in "$root/usr/share/mirla/manual/index.md" "$root/usr/share/mirla/examples/zelta.ini"; do
+    if ! grep -qF ": $wanted" <<<"$help"; then
+        echo "the unpacked zelta does not find $wanted without usr/share/doc:"
+        echo "$help" | tail -n 2
+        exit 1
+    fi
+done
 cli="$root/usr/bin/zelta-cli"
-example="$root/usr/share/doc/mirla/examples/zelta.ini"
+example="$root/usr/share/mirla/examples/zelta.ini"
 "$cli" --version
 # The example is clean: check exits 0 only then.
 "$cli" check --ini "$example" >/dev/null
@@ -61,4 +75,4 @@ for page in zelta.1 zelta-cli.1 zelta.ini.5; do
 done
 appstreamcli validate --no-net "$root/usr/share/metainfo/io.github.mirla.Mirla.metainfo.xml" >/dev/null
 desktop-file-validate "$root/usr/share/applications/io.github.mirla.Mirla.desktop"
-echo "package check: file list, zelta-cli, manual pages and metadata all right"
+echo "package check: file list, manual and examples without usr/share/doc, zelta-cli, manual pages and metadata all right"

@@ -1,12 +1,15 @@
 #include "editor/main_window/manual_location.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <cstdlib>
 
-#ifndef ZELTA_MANUAL_FROM_BINDIR
-#define ZELTA_MANUAL_FROM_BINDIR "../share/doc/mirla/manual"
+#ifndef ZELTA_SOURCE_DIR
+#define ZELTA_SOURCE_DIR ""
+#endif
+
+#ifndef ZELTA_DATA_FROM_BINDIR
+#define ZELTA_DATA_FROM_BINDIR "../share/mirla"
 #endif
 
 namespace zelta::app {
@@ -17,30 +20,51 @@ namespace {
     return !canonical.isEmpty() && (path == canonical || path.startsWith(canonical + '/'));
 }
 
+QString ProgramDir() {
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath())
+        .absolutePath();
+}
+
+// share/mirla/<name> under the program's prefix, then, from the build tree,
+// the source tree's folder.
+std::vector<std::string> DataFolders(const char* name, [[maybe_unused]] const char* in_source) {
+    const QString program_dir = ProgramDir();
+    std::vector<std::string> folders{
+        QDir::cleanPath(program_dir + '/' + QStringLiteral(ZELTA_DATA_FROM_BINDIR) + '/' + name)
+            .toStdString()};
+#if defined(ZELTA_BUILD_TREE)
+    if (Inside(program_dir, QStringLiteral(ZELTA_BUILD_TREE))) folders.push_back(in_source);
+#endif
+    return folders;
+}
+
+std::string FindFile(const std::vector<std::string>& folders, const char* name) {
+    for (const std::string& folder : folders) {
+        const QFileInfo file(QDir(QString::fromStdString(folder)).filePath(name));
+        if (file.isFile() && file.isReadable()) return file.absoluteFilePath().toStdString();
+    }
+    return {};
+}
+
 }  // namespace
 
 std::vector<std::string> ManualFolders() {
     if (const char* chosen = std::getenv("ZELTA_MANUAL_DIR"); chosen != nullptr && *chosen) {
         return {chosen};
     }
-    const QString program_dir =
-        QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath();
-    std::vector<std::string> folders{
-        QDir::cleanPath(program_dir + '/' + QStringLiteral(ZELTA_MANUAL_FROM_BINDIR))
-            .toStdString()};
-#if defined(ZELTA_BUILD_TREE) && defined(ZELTA_SOURCE_MANUAL)
-    if (Inside(program_dir, QStringLiteral(ZELTA_BUILD_TREE)))
-        folders.push_back(ZELTA_SOURCE_MANUAL);
-#endif
-    return folders;
+    return DataFolders("manual", ZELTA_SOURCE_DIR "/docs/manual");
 }
 
 std::string FindManualIndex(const std::vector<std::string>& folders) {
-    for (const std::string& folder : folders) {
-        const QFileInfo index(QDir(QString::fromStdString(folder)).filePath(kManualIndex));
-        if (index.isFile() && index.isReadable()) return index.absoluteFilePath().toStdString();
-    }
-    return {};
+    return FindFile(folders, kManualIndex);
+}
+
+std::vector<std::string> ExampleFolders() {
+    return DataFolders("examples", ZELTA_SOURCE_DIR "/examples");
+}
+
+std::string FindExampleMaps(const std::vector<std::string>& folders) {
+    return FindFile(folders, kExampleMaps);
 }
 
 }  // namespace zelta::app

@@ -12,6 +12,7 @@
 #include "editor/keys/key_names.h"
 #include "editor/look_3d/look_3d.h"
 #include "editor/main_window/main_window.h"
+#include "editor/main_window/manual_location.h"
 #include "editor/main_window/version.h"
 #include "editor/startup/command_line.h"
 #include "editor/startup/config_notice.h"
@@ -115,6 +116,16 @@ int ChangeAutostart(const CommandLine& line) {
     return 0;
 }
 
+// For --help: where the installed manual and example maps were found, so
+// that a user (and the package check) sees what the program relies on.
+std::string InstalledFilesText() {
+    const std::string manual = FindManualIndex(ManualFolders());
+    const std::string examples = FindExampleMaps(ExampleFolders());
+    return "The manual (the ? button; also man zelta): " +
+           (manual.empty() ? std::string("not found") : manual) +
+           "\nThe example maps: " + (examples.empty() ? std::string("not found") : examples) + "\n";
+}
+
 // Prints what --help, --version, --autostart or a refused line ask for; true
 // when the program ends here.
 bool AnswerWithoutWindow(const CommandLine& line, const char* program, int* exit_code) {
@@ -122,7 +133,7 @@ bool AnswerWithoutWindow(const CommandLine& line, const char* program, int* exit
         std::fprintf(stderr, "zelta: %s\n%s", line.error.c_str(), CommandLineHelp().c_str());
         *exit_code = 2;
     } else if (line.help) {
-        std::fputs(CommandLineHelp().c_str(), stdout);
+        std::fputs((CommandLineHelp() + InstalledFilesText()).c_str(), stdout);
     } else if (line.version) {
         std::printf("zelta (Mirla) %s\n", kProgramVersion);
     } else if (line.autostart) {

@@ -16,13 +16,14 @@ std::string UinputErrorText(const std::string& uinput_path, int error) {
         case ENXIO:
             return "cannot open " + uinput_path +
                    ": the uinput kernel module is not loaded; run \"sudo modprobe uinput\" "
-                   "(docs/evdev.md says how to load it at every boot)";
+                   "(man zelta, WAYLAND AND THE CONSOLE, says how to load it at every boot)";
         case EACCES:
         case EPERM:
             return "no permission to open " + uinput_path +
-                   ": copy packaging/udev/70-mirla.rules to /etc/udev/rules.d/, run \"sudo "
-                   "modprobe uinput\", add yourself to the group uinput (\"sudo usermod -aG "
-                   "input,uinput $USER\") and log in again (docs/evdev.md)";
+                   ": the udev rule 70-mirla.rules (installed by the package) gives it to the "
+                   "group uinput; run \"sudo modprobe uinput\", add yourself to that group "
+                   "(\"sudo usermod -aG input,uinput $USER\") and log in again (man zelta, "
+                   "WAYLAND AND THE CONSOLE)";
         default:
             return "cannot create the virtual keyboard on " + uinput_path + ": " +
                    std::strerror(error);
@@ -34,7 +35,7 @@ std::string InputErrorText(const std::string& input_dir, std::size_t denied, std
         return "no permission to read the keyboards in " + input_dir +
                ": add yourself to the group input (\"sudo usermod -aG input,uinput $USER\") "
                "and log in again; members of that group can read every keystroke, like a "
-               "keylogger (docs/evdev.md)";
+               "keylogger (man zelta, WAYLAND AND THE CONSOLE)";
     }
     if (listed == 0) return "no input devices in " + input_dir;
     return "no keyboard found in " + input_dir;
