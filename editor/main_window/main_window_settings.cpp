@@ -80,7 +80,7 @@ void MainWindow::ShowHelp() {
     const std::vector<std::string> folders = ManualFolders();
     const std::string index = FindManualIndex(folders);
     if (!index.empty()) {
-        help::ShowHelpIndex(QString::fromStdString(index));
+        help::ShowHelpIndex(QString::fromStdString(index), this);
         return;
     }
     std::string message =

@@ -27,6 +27,15 @@ bool IsManualPage(const QUrl& url) {
     return url.isLocalFile() && url.toLocalFile().endsWith(QLatin1String(".md"));
 }
 
+// With an owner the viewer is a transient window of it, which X11 window
+// managers keep above their owner; only Qt's dialog type is made transient.
+// It keeps the buttons of a main window.
+Qt::WindowFlags ViewerFlags(const QWidget* owner) {
+    if (owner == nullptr) return Qt::Window;
+    return Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+}
+
 QString FirstHeading(const QTextDocument& document) {
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         if (block.blockFormat().headingLevel() > 0) return block.text();
@@ -37,7 +46,7 @@ QString FirstHeading(const QTextDocument& document) {
 }  // namespace
 
 HelpViewer::HelpViewer(const QString& index_file, QWidget* parent)
-    : QMainWindow(parent),
+    : QMainWindow(parent, ViewerFlags(parent)),
       index_(QUrl::fromLocalFile(QFileInfo(index_file).absoluteFilePath())),
       browser_(new QTextBrowser),
       contents_(new QListWidget),
@@ -175,16 +184,18 @@ bool HelpViewer::FindNext(bool backward) {
     return false;
 }
 
-HelpViewer* ShowHelpIndex(const QString& index_file) {
+HelpViewer* ShowHelpIndex(const QString& index_file, QWidget* owner) {
     const QUrl index = QUrl::fromLocalFile(QFileInfo(index_file).absoluteFilePath());
     if (open_viewer &&
         PageFile(open_viewer->Contents()->item(0)->data(Qt::UserRole).toUrl()) != PageFile(index)) {
         QuitHelp();
     }
     if (!open_viewer) {
-        open_viewer = new HelpViewer(index_file);
+        open_viewer = new HelpViewer(index_file, owner);
         open_viewer->setAttribute(Qt::WA_DeleteOnClose);
     } else {
+        // A viewer opened by another window follows this one.
+        if (open_viewer->parentWidget() != owner) open_viewer->setParent(owner, ViewerFlags(owner));
         open_viewer->ShowIndex();
     }
     open_viewer->showNormal();

@@ -22,7 +22,8 @@ class HelpViewer : public QMainWindow {
     Q_OBJECT
   public:
     // index_file: the manual's first page; its links to other pages of the
-    // folder make the contents, in their order.
+    // folder make the contents, in their order. parent: the owner, as for
+    // ShowHelpIndex.
     explicit HelpViewer(const QString& index_file, QWidget* parent = nullptr);
 
     // Shows the index page, as the Contents button does.
@@ -55,7 +56,9 @@ class HelpViewer : public QMainWindow {
 
 // WinHelp with HELP_INDEX: opens the viewer at index_file, or brings the
 // open one to the front at it (a viewer of another manual is replaced).
-HelpViewer* ShowHelpIndex(const QString& index_file);
+// owner: the window that the viewer stays above, also when that window stays
+// on top of all others (the viewer is its transient window), or nullptr.
+HelpViewer* ShowHelpIndex(const QString& index_file, QWidget* owner = nullptr);
 // WinHelp with HELP_QUIT: closes the viewer, if one is open.
 void QuitHelp();
 // The open viewer, or nullptr.
