@@ -105,14 +105,14 @@ std::unique_ptr<KeyboardLayout> KeyboardLayout::FromNames(const std::string& lay
     return std::unique_ptr<KeyboardLayout>(new KeyboardLayout(context, keymap));
 }
 
-std::unique_ptr<KeyboardLayout> KeyboardLayout::FromSystem() {
+std::unique_ptr<KeyboardLayout> KeyboardLayout::FromSystem(const char* settings_file) {
     if (auto layout = FromDisplay()) return layout;
     // xkbcommon reads XKB_DEFAULT_LAYOUT itself when no layout is named.
     if (std::getenv("XKB_DEFAULT_LAYOUT") != nullptr) return FromNames("", "");
-    std::string layout = SettingOf("/etc/default/keyboard", "XKBLAYOUT");
+    std::string layout = SettingOf(settings_file, "XKBLAYOUT");
     if (layout.empty()) return nullptr;
     // Only the first of several layouts is the one keys are named after.
-    std::string variant = SettingOf("/etc/default/keyboard", "XKBVARIANT");
+    std::string variant = SettingOf(settings_file, "XKBVARIANT");
     layout = layout.substr(0, layout.find(','));
     variant = variant.substr(0, variant.find(','));
     return FromNames(layout, variant);

@@ -26,8 +26,13 @@ class KeyboardLayout {
     // A layout by its XKB names ("de", "nodeadkeys"); nullptr when unknown.
     static std::unique_ptr<KeyboardLayout> FromNames(const std::string& layout,
                                                      const std::string& variant);
-    // The display's layout, else the one the system names; nullptr if none.
-    static std::unique_ptr<KeyboardLayout> FromSystem();
+    // The system's keyboard settings (XKBLAYOUT="de", XKBVARIANT="").
+    static constexpr const char* kSystemSettings = "/etc/default/keyboard";
+
+    // The display's layout, else the one the environment names
+    // (XKB_DEFAULT_LAYOUT), else the first one of settings_file; nullptr if
+    // none.
+    static std::unique_ptr<KeyboardLayout> FromSystem(const char* settings_file = kSystemSettings);
 
     // The Windows-1252 byte, in upper case, that the key of Linux key code
     // evdev types without modifiers in the first group; a dead key gives its
