@@ -6,6 +6,7 @@
 #include "common/texts.h"
 #include "config/find_map_selector.h"
 #include "config/map_names.h"
+#include "editor/commands/config_file.h"
 #include "hooklib/core/dead_key.h"
 #include "hooklib/core/schema.h"
 #include "platform/profile/profile.h"
@@ -38,7 +39,7 @@ Outcome Telling(MessageBoxText message) {
 }
 
 bool Write(const char* section, const char* key, const char* value, const std::string& file) {
-    return profile::WritePrivateProfileString(section, key, value, file.c_str());
+    return WriteConfigValue(section, key, value, file);
 }
 
 std::string Read(const char* section, const char* key, const std::string& file) {

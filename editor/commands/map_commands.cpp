@@ -9,6 +9,7 @@
 #include "config/key_list.h"
 #include "config/map_names.h"
 #include "config/write_failure.h"
+#include "editor/commands/config_file.h"
 #include "editor/commands/switch_map.h"
 #include "hooklib/core/keycodes.h"
 #include "hooklib/core/schema.h"
@@ -42,7 +43,7 @@ Outcome Reloaded(Library& library) {
 }
 
 bool Write(const char* section, const char* key, const char* value, const std::string& file) {
-    return profile::WritePrivateProfileString(section, key, value, file.c_str());
+    return WriteConfigValue(section, key, value, file);
 }
 
 std::string ProblemText(const ExchangeFileCheck& check, bool exporting) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "config/upgrade_legacy_layout.h"
+#include "editor/commands/config_file.h"
 #include "editor/commands/switch_map.h"
 #include "editor/dialogs/message_box.h"
 #include "editor/look_3d/look_3d.h"
@@ -89,6 +90,7 @@ bool MainWindow::CheckVersion() {
 void MainWindow::InstallHook() {
     library_window_ = std::make_unique<LibraryWindow>(Id());
     INSTALL(library_window_->handle(), config_path_.c_str());
+    LoadedConfigFile(config_path_);  // what the window shows from now on
     installed_ = true;
     if (start_map_) SwitchMap(INDEXBYMAP(start_map_->c_str()));
     start_map_.reset();

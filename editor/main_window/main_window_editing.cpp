@@ -3,10 +3,13 @@
 // Add, Make Map Selector, Remove and Kill.
 //
 // The commands themselves are in editor/commands/key_commands.h: the window
-// asks (ASKDEAD) and shows what they leave to show.
+// asks (ASKDEAD) and shows what they leave to show. Each runs through
+// RunOnConfigFile (editor/commands/config_file.h), which asks first when the
+// file vanished or changed since the window showed it.
 #include <string>
 
 #include "editor/ask_dead/ask_dead.h"
+#include "editor/commands/config_file.h"
 #include "editor/commands/key_commands.h"
 #include "editor/dialogs/message_box.h"
 #include "editor/dialogs/write_failure.h"
@@ -32,6 +35,12 @@ constexpr int kKeyFieldNameCapacity = 10;
 // The picker's entry i holds the character i + 33.
 constexpr int kFirstPickerCharacter = 33;
 constexpr int kModifierBoxes[] = {main_ids::kShiftBox, main_ids::kCtrlBox, main_ids::kAltBox};
+
+// The question a command asks before it writes to a file that vanished or
+// changed; it names the file, so it must be read whole.
+std::uint16_t AskInBox(const MessageBoxText& box) {
+    return ShowFittedMessageBox(box.caption.c_str(), box.text.c_str(), box.buttons.c_str());
+}
 
 std::string Read(const char* section, const char* key, const std::string& file) {
     char value[config::kValueCapacity];
@@ -177,15 +186,21 @@ void MainWindow::ShowOutcome(const Outcome& outcome) {
 void MainWindow::AddAssignment() {
     char text[config::kValueCapacity];
     GetItemText(main_ids::kTextEdit, text, sizeof text);
-    ShowOutcome(app::AddAssignment(config_path_, ZeltaLibrary(), CurrentKey(), text));
+    ShowOutcome(RunOnConfigFile(config_path_, ZeltaLibrary(), AskInBox, [&] {
+        return app::AddAssignment(config_path_, ZeltaLibrary(), CurrentKey(), text);
+    }));
 }
 
 void MainWindow::MakeMapSelector() {
-    ShowOutcome(app::MakeMapSelector(config_path_, ZeltaLibrary(), CurrentKey()));
+    ShowOutcome(RunOnConfigFile(config_path_, ZeltaLibrary(), AskInBox, [&] {
+        return app::MakeMapSelector(config_path_, ZeltaLibrary(), CurrentKey());
+    }));
 }
 
 void MainWindow::RemoveAssignment() {
-    ShowOutcome(app::RemoveAssignment(config_path_, ZeltaLibrary(), CurrentKey()));
+    ShowOutcome(RunOnConfigFile(config_path_, ZeltaLibrary(), AskInBox, [&] {
+        return app::RemoveAssignment(config_path_, ZeltaLibrary(), CurrentKey());
+    }));
 }
 
 void MainWindow::MakeDeadKey() {
@@ -199,8 +214,10 @@ void MainWindow::MakeDeadKey() {
     ask.Execute();
     dialog_open_ = false;
 
-    ShowOutcome(app::MakeDeadKey(config_path_, ZeltaLibrary(), CurrentKey(), ask.Name(),
-                                 ask.DefaultText()));
+    ShowOutcome(RunOnConfigFile(config_path_, ZeltaLibrary(), AskInBox, [&] {
+        return app::MakeDeadKey(config_path_, ZeltaLibrary(), CurrentKey(), ask.Name(),
+                                ask.DefaultText());
+    }));
 }
 
 }  // namespace zelta::app

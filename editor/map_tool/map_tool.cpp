@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "editor/commands/config_file.h"
 #include "editor/commands/map_commands.h"
 #include "editor/dialogs/file_choosers.h"
 #include "editor/dialogs/info_box.h"
@@ -32,6 +33,12 @@ std::string Shown(std::string_view name) {
         QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size()))));
 }
 
+// The question a command asks before it writes to a file that vanished or
+// changed; it names the file, so it must be read whole.
+std::uint16_t AskInBox(const MessageBoxText& box) {
+    return ShowFittedMessageBox(box.caption.c_str(), box.text.c_str(), box.buttons.c_str());
+}
+
 // Shows the message and the info box an outcome holds; returns Tells().
 bool Tell(const Outcome& outcome) {
     if (outcome.message) {
@@ -57,10 +64,18 @@ MapTool::MapTool(ui::Dialog& owner, const std::string& config_path,
     Route(maptool_ids::kCopy, [this](int) { RunCommand(&MapTool::Copy); });
 }
 
-// The file dialogs have no owner, and without a window manager nobody hands
-// the keyboard back when a prompt closes: the tool takes it back itself.
+// A file that vanished or changed since the window showed it is told first
+// (editor/commands/config_file.h). The file dialogs have no owner, and
+// without a window manager nobody hands the keyboard back when a prompt
+// closes: the tool takes it back itself.
 void MapTool::RunCommand(void (MapTool::*command)()) {
-    (this->*command)();
+    Outcome checked;
+    const bool ready = ConfirmConfigFile(config_, ZeltaLibrary(), AskInBox, checked);
+    Show(checked);
+    if (ready) {
+        (this->*command)();
+        RememberConfigFile(config_);
+    }
     if (isVisible() && !isActiveWindow()) ui::SetActiveWindow(this);
 }
 

@@ -45,45 +45,69 @@ std::shared_ptr<const std::string> BytesToEdit(const std::string& path, const st
     return std::make_shared<const std::string>(std::move(current.bytes));
 }
 
-// Applies the edits in order to the file at target; the caller holds the
-// folder lock.
-bool EditLocked(const std::string& path, const std::string& target,
-                const std::vector<ProfileEdit>& edits, int folder_fd) {
-    std::int64_t start = NowNs();
-    FileRead current;
-    std::shared_ptr<const std::string> before = BytesToEdit(path, target, current);
-    if (!before) return false;
-    // Written as soon as one edit changes something, as the same edits one
-    // by one would write (and so make) the file, even when a later one puts
-    // back what was there.
-    bool changed = false;
-    std::string updated = ApplyEdits(*before, edits, &changed);
-    if (!changed) return true;  // also a deletion from a missing file
+// Whether a write may make a file where none is.
+enum class Creation { kAllowed, kRefused };
+
+// Writes updated over the file at target and caches it; the caller holds
+// the folder lock. read_start: NowNs() taken before current was read.
+bool ReplaceLocked(const std::string& path, const std::string& target, std::string updated,
+                   const FileRead& current, int folder_fd, std::int64_t read_start) {
     if (!ReplaceFile(target, updated, current, folder_fd)) return false;
-    before.reset();  // the cache lets go of the old bytes below
     std::optional<FileId> id = StatFile(path);
     if (id) {
-        RememberSnapshot(path, *id, std::move(updated), start);
+        RememberSnapshot(path, *id, std::move(updated), read_start);
     } else {
         ForgetSnapshot(path);
     }
     return true;
 }
 
-bool WriteEdits(const char* file, const std::vector<ProfileEdit>& edits) {
+// Applies the edits in order to the file at target; the caller holds the
+// folder lock.
+bool EditLocked(const std::string& path, const std::string& target,
+                const std::vector<ProfileEdit>& edits, Creation creation, int folder_fd) {
+    std::int64_t start = NowNs();
+    FileRead current;
+    std::shared_ptr<const std::string> before = BytesToEdit(path, target, current);
+    if (!before) return false;
+    if (creation == Creation::kRefused && current.status != ReadStatus::kRead) return false;
+    // Written as soon as one edit changes something, as the same edits one
+    // by one would write (and so make) the file, even when a later one puts
+    // back what was there.
+    bool changed = false;
+    std::string updated = ApplyEdits(*before, edits, &changed);
+    if (!changed) return true;  // also a deletion from a missing file
+    before.reset();             // the cache lets go of the old bytes once the new ones are in
+    return ReplaceLocked(path, target, std::move(updated), current, folder_fd, start);
+}
+
+// Runs write(path, target, folder_fd) under the lock of the file's folder,
+// once the path is resolved and stays so; creates the folder first unless
+// creation is refused.
+template <typename Write>
+bool WriteLocked(const char* file, Creation creation, Write&& write) {
     for (int attempt = 0; attempt < kResolveAttempts; ++attempt) {
         std::string path = ResolvePath(file);
         std::string target = FollowLinks(path);
-        if (target.empty() || BaseOf(target).empty() || !EnsureFolder(file, target)) return false;
+        if (target.empty() || BaseOf(target).empty()) return false;
+        if (creation == Creation::kAllowed && !EnsureFolder(file, target)) return false;
         FolderLock lock(FolderOf(target));
         if (!lock.locked()) return false;
         // Another writer may have created the file, in another letter case,
         // or put a link in its place while this one waited for the lock.
         if (ResolvePath(file) != path || FollowLinks(path) != target) continue;
         RemoveStrayTemporaries(target, lock.fd());
-        return EditLocked(path, target, edits, lock.fd());
+        return write(path, target, lock.fd());
     }
     return false;
+}
+
+bool WriteEdits(const char* file, const std::vector<ProfileEdit>& edits,
+                Creation creation = Creation::kAllowed) {
+    return WriteLocked(file, creation,
+                       [&](const std::string& path, const std::string& target, int folder_fd) {
+                           return EditLocked(path, target, edits, creation, folder_fd);
+                       });
 }
 
 // The edit WritePrivateProfileString makes of its arguments.
@@ -138,6 +162,36 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
         if (section == nullptr || file == nullptr || file[0] == '\0') return false;
         ProfileEdit edit = EditOf(section, key, value);
         return IsWritable(edit) && WriteEdits(file, {edit});
+    } catch (...) {
+        return false;
+    }
+}
+
+bool WriteExistingProfileString(const char* section, const char* key, const char* value,
+                                const char* file) {
+    try {
+        if (section == nullptr || file == nullptr || file[0] == '\0') return false;
+        ProfileEdit edit = EditOf(section, key, value);
+        return IsWritable(edit) && WriteEdits(file, {edit}, Creation::kRefused);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool WriteProfileBytes(const char* file, std::string_view bytes) {
+    try {
+        if (file == nullptr || file[0] == '\0') return false;
+        return WriteLocked(file, Creation::kAllowed,
+                           [&](const std::string& path, const std::string& target, int folder_fd) {
+                               std::int64_t start = NowNs();
+                               // The old file's mode and owner carry over; a folder or a
+                               // device in its place is not replaced.
+                               std::optional<FileRead> known = StatRegularFile(target);
+                               if (!known && StatFile(target)) return false;
+                               FileRead current = known.value_or(FileRead{});
+                               return ReplaceLocked(path, target, std::string(bytes), current,
+                                                    folder_fd, start);
+                           });
     } catch (...) {
         return false;
     }

@@ -79,6 +79,19 @@ int GetPrivateProfileInt(const char* section, const char* key, int default_value
 bool WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* file);
 
+// WritePrivateProfileString for a file that is there already: when no file
+// is at the path, neither it nor its folder is created and false is
+// returned, leaving nothing behind. For a file that was loaded: a write after
+// it vanished must not leave a new file that holds only what the write adds.
+bool WriteExistingProfileString(const char* section, const char* key, const char* value,
+                                const char* file);
+
+// Writes bytes as the whole file, atomically and durably as every write,
+// creating the file and its folder as needed (a file that vanished, written
+// anew from a copy). Returns false, leaving the file as it was, when it
+// cannot be written or file is empty.
+bool WriteProfileBytes(const char* file, std::string_view bytes);
+
 // Several writes to one file, to be made as one by WritePrivateProfileBatch.
 class ProfileBatch {
   public:
@@ -132,6 +145,8 @@ class Snapshot {
 
     // Whether the file existed and could be read.
     bool exists() const { return exists_; }
+    // The file's bytes as read; empty for a missing file.
+    std::string_view bytes() const { return *bytes_; }
     // Every section in file order. Made when first asked for: a caller that
     // only reads values never pays for it.
     const std::vector<Section>& sections() const;
