@@ -1,27 +1,24 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds the release preset and starts the
 # editor zelta on the default configuration file (~/.config/zelta/ZELTA.INI).
-# On the first run, when that file does not exist yet, it starts as a copy of
-# examples/zelta.ini. Arguments go to the editor (zelta --help lists them).
+# When that file does not exist yet, the editor offers to begin with the
+# example maps (examples/zelta.ini) or an empty file. Arguments go to the
+# editor (zelta --help lists them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)" >/dev/null
 config_dir="${XDG_CONFIG_HOME:-$HOME/.config}/zelta"
-if [ $# -eq 0 ] && ! ls "$config_dir" 2>/dev/null | grep -qix 'zelta.ini'; then
-    mkdir -p "$config_dir"
-    chmod 700 "$config_dir"
-    cp examples/zelta.ini "$config_dir/ZELTA.INI"
-    echo "run.sh: first start: $config_dir/ZELTA.INI made from examples/zelta.ini"
-fi
 # Where the window comes up, so that nobody looks for it in vain.
 config="$config_dir/$(ls "$config_dir" 2>/dev/null | grep -ix 'zelta.ini' | head -n 1)"
 show=""
 if [ $# -eq 0 ] && [ -f "$config" ] && [ -r "$config" ]; then
     show=$(sed -n 's/^[[:space:]]*ShowWindow[[:space:]]*=[[:space:]]*\([0-9]*\).*/\1/Ip' "$config" | tail -n 1)
 fi
+if [ $# -eq 0 ] && [ ! -f "$config" ]; then show="first"; fi
 case "$show" in
+    first) where="in its normal size, after it offers the example maps or an empty file" ;;
     0) where="hidden (after Hide): run this again to bring it up" ;;
     1) where="in its normal size near the top left corner of the screen" ;;
     "") where="as ShowWindow in its configuration file says (default 2: minimized, on the panel)" ;;

@@ -23,6 +23,8 @@
 #include "platform/ui/dialog.h"
 #include "resources/ids/main_window_ids.h"
 
+class QLabel;
+
 namespace zelta::ui {
 class ListBox;
 }
@@ -113,6 +115,7 @@ class MainWindow : public ui::Dialog {
     void RefreshSelectorLabel();
     void RefreshKeyLists();
     void FillKeyLists(const char* section, bool selectors);
+    void ShowKeyListHint();
 
     // Settings, Font, Hide, Help and About (main_window_settings.cpp).
     void OpenSettings();
@@ -141,6 +144,7 @@ class MainWindow : public ui::Dialog {
     std::uint8_t current_scan_ = 0;
     std::unique_ptr<KeyListLink> key_list_link_;
     ClickFocus* click_focus_ = nullptr;  // a child of the window
+    QLabel* key_list_hint_ = nullptr;    // a child of the key list, made at its first use
 
     std::string config_path_;
     std::optional<std::string> start_map_;

@@ -1,4 +1,5 @@
 // The views of the main window: title, map list, selector label, key lists.
+#include <QLabel>
 #include <cstring>
 #include <string>
 
@@ -17,6 +18,13 @@ namespace {
 
 constexpr const char* kNotAssigned = "<not assigned>";
 constexpr int kKeyListTabStops[] = {40, 70};
+
+// What an empty key list says: how to make a first map, or a first key.
+constexpr const char* kNoMapsHint = "No maps yet: Maptool, New Map makes the first one.";
+constexpr const char* kNoCurrentMapHint = "No map is current: pick one in the Maps list.";
+constexpr const char* kNoKeysHint =
+    "No keys yet: press a key in the Key field, type its text, then Add.";
+constexpr int kHintMargin = 4;
 
 }  // namespace
 
@@ -85,6 +93,29 @@ void MainWindow::RefreshKeyLists() {
     if (std::uint8_t selected = GETSELECTED(); selected > 0) {
         FillKeyLists(MAPBYINDEX(selected), false);
     }
+    ShowKeyListHint();
+}
+
+// Drawn over the list itself, not as an entry: every entry of the key list
+// is a key, and row i of both lists describes one key.
+void MainWindow::ShowKeyListHint() {
+    ui::ListBox* keys = List(main_ids::kKeyList);
+    if (keys->Count() > 0) {
+        if (key_list_hint_ != nullptr) key_list_hint_->hide();
+        return;
+    }
+    if (key_list_hint_ == nullptr) {
+        key_list_hint_ = new QLabel(keys);
+        key_list_hint_->setWordWrap(true);
+        key_list_hint_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        key_list_hint_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    key_list_hint_->setText(GETLOADEDMAPS() == 0 ? kNoMapsHint
+                            : GETSELECTED() == 0 ? kNoCurrentMapHint
+                                                 : kNoKeysHint);
+    key_list_hint_->setGeometry(
+        keys->rect().adjusted(kHintMargin, kHintMargin, -kHintMargin, -kHintMargin));
+    key_list_hint_->show();
 }
 
 // The key list is sorted; the text list takes each text at the index where

@@ -16,6 +16,7 @@
 #include "editor/main_window/version.h"
 #include "editor/startup/command_line.h"
 #include "editor/startup/config_notice.h"
+#include "editor/startup/first_start.h"
 #include "editor/startup/instance_socket.h"
 #include "editor/startup/termination_signals.h"
 #include "hooklib/core/schema.h"
@@ -79,6 +80,8 @@ int RunMainWindow(ui::Application& application, const CommandLine& line, Look3D&
     } else if (!ClaimInstance(instance, line, &exit_code)) {
         return exit_code;
     }
+    // Before the window: the library's first load reads the file it writes.
+    const bool first_start = RunFirstStart(line.config_path, FindExampleMaps(ExampleFolders()));
     UseKeyboardLayout(KeyboardLayout::FromSystem());
     MainWindow window(line.config_path, line.start_map, look);
     window.setWindowIcon(ui::LoadIcon("MAIN"));
@@ -90,9 +93,11 @@ int RunMainWindow(ui::Application& application, const CommandLine& line, Look3D&
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,
                      [&window] { window.EndDialog(0); });
     TrayIndicator tray(window, QCoreApplication::applicationFilePath());
-    window.ShowWindow(
-        profile::GetPrivateProfileInt(config::kSectionSettings, config::kKeyShowWindow,
-                                      config::kDefaultShowWindow, line.config_path.c_str()));
+    // A first start is seen, whatever the stored default says.
+    window.ShowWindow(first_start ? ui::kSwShowNormal
+                                  : profile::GetPrivateProfileInt(
+                                        config::kSectionSettings, config::kKeyShowWindow,
+                                        config::kDefaultShowWindow, line.config_path.c_str()));
     application.Run(window);
     return 0;
 }
