@@ -31,10 +31,26 @@ bool ListingCut(int result, int capacity) {
     return result >= capacity - 2;
 }
 
-const char* LastName(const char* list, int result) {
-    const char* last = list;
-    for (const char* p = list; p < list + result && *p != '\0'; p += std::strlen(p) + 1) last = p;
+// The last name of a listing, and its position in it from 0.
+struct ListedName {
+    const char* name;
+    int position;
+};
+ListedName LastName(const char* list, int result) {
+    ListedName last{list, 0};
+    int position = 0;
+    for (const char* p = list; p < list + result && *p != '\0'; p += std::strlen(p) + 1) {
+        last = {p, position++};
+    }
     return last;
+}
+
+// A listing cut by its buffer: the observer hears the cut name with its
+// position, so that it can find the name as written.
+void TellCut(LoadObserver* observer, LoadIssue issue, const char* section, const char* list,
+             int result) {
+    ListedName cut = LastName(list, result);
+    Tell(observer, issue, section, cut.name, cut.position);
 }
 
 // The map being built: bytes 1 ... with room for kMapCapacity bytes.
@@ -92,7 +108,7 @@ void LoadAMap(MapTable& table, unsigned slot, const ConfigReader& file, LoadObse
     char keys[kKeyListCapacity + 1];
     int listed = file.ReadString(section, nullptr, "", keys, kKeyListCapacity);
     if (listed > 0 && ListingCut(listed, kKeyListCapacity)) {
-        Tell(observer, LoadIssue::kKeyListCut, section, LastName(keys, listed));
+        TellCut(observer, LoadIssue::kKeyListCut, section, keys, listed);
     }
     MapBuilder builder;
     bool full = false;
@@ -135,7 +151,7 @@ void LoadMaps(MapTable& table, const ConfigReader& file, LoadObserver* observer)
     char list[kMapListCapacity];
     int listed = file.ReadString(kSectionMaps, nullptr, "", list, kMapListCapacity);
     if (listed > 0 && ListingCut(listed, kMapListCapacity)) {
-        Tell(observer, LoadIssue::kMapListCut, kSectionMaps, LastName(list, listed));
+        TellCut(observer, LoadIssue::kMapListCut, kSectionMaps, list, listed);
     }
     unsigned n = 0;
     for (const char* name = list; listed > 0 && name < list + listed && *name != '\0';

@@ -37,8 +37,11 @@ enum class LoadIssue {
 struct LoadNote {
     LoadIssue issue;
     const char* section;
+    // The key or name; for a cut listing, the part of the last name that fit.
     const char* key;
-    int position;  // of the key in its section's listing, from 0; -1 for none
+    // Of the key in its section's listing, from 0 (for a cut listing, of the
+    // cut name); -1 for none.
+    int position;
 };
 
 class LoadObserver {
