@@ -1,5 +1,6 @@
 #include "editor/dialogs/file_choosers.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -9,6 +10,8 @@
 
 #include "editor/dialogs/file_filter.h"
 #include "platform/ui/ansi_text.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/window_ops.h"
 
 namespace zelta {
 
@@ -39,11 +42,24 @@ ChosenFile Answer(const QFileDialog& dialog) {
     return chosen;
 }
 
-// One run of the dialog without an owner window. Modal for the whole
-// program, so that no command of the editor can start meanwhile.
+// The modal dialog that asks (the map tool), else the main window, unless it
+// is minimized or hidden: a window manager may keep the dialogs of such a
+// window off the screen. Owned, the chooser stays above its owner also while
+// the main window stays on top.
+QWidget* Owner() {
+    if (QWidget* asking = QApplication::activeModalWidget()) return asking;
+    QWidget* main_window = ui::MainWindow();
+    if (main_window == nullptr || !main_window->isVisible() || main_window->isMinimized())
+        return nullptr;
+    return main_window;
+}
+
+// One run of the dialog. Modal for the whole program, so that no command of
+// the editor can start meanwhile.
 ChosenFile RunFileDialog(QFileDialog::AcceptMode mode, const char* proposed_name,
                          const char* filter) {
-    QFileDialog dialog(nullptr);
+    QFileDialog dialog(Owner());
+    dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                        : QFileDialog::AnyFile);

@@ -3,7 +3,9 @@
 // dialog), Qt's own otherwise. With ZELTA_FILE_DIALOG=qt in the environment
 // Qt's own widget dialog is always used (tests drive it so).
 //
-// The dialogs have no owner window, are modal for the whole program (no
+// The dialogs belong to the editor's modal dialog that asks, else to its
+// main window while that is shown (ui::MainWindow()), so they stand above it
+// also while it stays on top; they are modal for the whole program (no
 // command of the editor can start meanwhile) and open in the current folder.
 // Paths are carried whole, however long: a cut path would name another file.
 //
