@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "config/load_report.h"
 #include "editor/dialogs/message_box.h"
 #include "platform/profile/profile.h"
 
@@ -43,9 +44,27 @@ std::string ConfigNoticeText(const CommandLine& line) {
     return text;
 }
 
+std::string LoadNoticeText(const std::string& config_path) {
+    if (!ConfigReadProblem(config_path).empty()) return {};
+    auto file = profile::Open(config_path.c_str());
+    if (!file->exists()) return {};
+    const std::size_t count = config::CountLoadProblems(*file);
+    if (count == 0) return {};
+    const std::string path = profile::ResolvePath(config_path.c_str());
+    const std::string lines = count == 1 ? "1 line of " : std::to_string(count) + " lines of ";
+    return lines + path + (count == 1 ? " is" : " are") +
+           " ignored or cut; \"zelta-cli check\" lists them.";
+}
+
 bool NoticeConfigProblem(const CommandLine& line) {
     const std::string text = ConfigNoticeText(line);
-    if (text.empty()) return false;
+    if (text.empty()) {
+        const std::string load = LoadNoticeText(line.config_path);
+        if (load.empty()) return false;
+        std::fprintf(stderr, "zelta: %s\n", load.c_str());
+        ShowFittedMessageBox(kLoadNoticeCaption, ("\r\n" + load).c_str(), kConfigNoticeButton);
+        return true;
+    }
     std::string one_line;
     for (char c : text) {
         if (c == '\r') continue;

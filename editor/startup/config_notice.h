@@ -2,7 +2,8 @@
 // be read: a folder or a file without the right to read it gives an empty
 // editor, and a "/I:" path that the switch cut at a "/" names another file.
 // The profile functions never write over a file they cannot read, so the
-// file stays as it was.
+// file stays as it was. Otherwise, when lines of the file are ignored or cut
+// as it loads, one line says how many and that `zelta-cli check` lists them.
 #pragma once
 
 #include <string>
@@ -13,6 +14,7 @@ namespace zelta::app {
 
 inline constexpr const char* kConfigNoticeCaption = "Configuration file not read";
 inline constexpr const char* kConfigNoticeButton = " I see ";
+inline constexpr const char* kLoadNoticeCaption = "Lines ignored";
 
 // Why the file that config_path names cannot be read ("it is a folder",
 // "Permission denied", ...); empty when it can be, or when there is none yet
@@ -23,8 +25,14 @@ std::string ConfigReadProblem(const std::string& config_path);
 // when there is nothing to tell.
 std::string ConfigNoticeText(const CommandLine& line);
 
-// Shows that text in a message box, and on standard error; false, showing
-// nothing, when there is nothing to tell.
+// The one line that says how many lines of the file that config_path names
+// are ignored or cut as it loads (config::CountLoadProblems, what
+// `zelta-cli check` lists); empty when none are, or when the file cannot be
+// read.
+std::string LoadNoticeText(const std::string& config_path);
+
+// Shows ConfigNoticeText, or else LoadNoticeText, in a message box and on
+// standard error; false, showing nothing, when there is nothing to tell.
 bool NoticeConfigProblem(const CommandLine& line);
 
 }  // namespace zelta::app

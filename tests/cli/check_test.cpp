@@ -75,6 +75,62 @@ TEST_F(CheckTest, DuplicateLinesAreNamedWithTheLineThatIsRead) {
     EXPECT_NE(r.out.find("Main             2 keys"), std::string::npos) << r.out;
 }
 
+// A setting whose written value the editor does not take as written is
+// named with what takes effect instead; documented values are not.
+TEST_F(CheckTest, SettingsNotTakenAsWrittenSayWhatTakesEffect) {
+    struct Case {
+        const char* line;
+        const char* expected;  // nullptr: nothing reported
+    } cases[] = {
+        {"ShowWindow=7", "ShowWindow=7: not 0, 1 or 2: the window starts minimized"},
+        {"ShowWindow=abc", "ShowWindow=abc: not a number; it reads as 0: the window starts hidden"},
+        {"ShowWindow=1", nullptr},
+        {"OnTop=yes", "OnTop=yes: not a number; it reads as 0: the window is not kept on top"},
+        {"OnTop=1x", "OnTop=1x: not a number; it reads as 1: the window is kept on top"},
+        {"OnTop=2", "OnTop=2: not 0 or 1: the window is not kept on top"},
+        {"OnTop=1", nullptr},
+        {"MessageShowTime=abc",
+         "MessageShowTime=abc: not a number; it reads as 0: no info box is shown"},
+        {"MessageShowTime=40000",
+         "MessageShowTime=40000: beyond what is read; it reads as 32767: the info box shows "
+         "for 32767 ms"},
+        {"MessageShowTime=-3",
+         "MessageShowTime=-3: outside 0 to 32767, so the default 500 is used: the info box "
+         "shows for 500 ms"},
+        {"MessageShowTime= 250", nullptr},
+        {"DoBeep=5", "DoBeep=5: not 0 or 1: a map change beeps"},
+        {"DisplayFontCSet=300",
+         "DisplayFontCSet=300: outside 0 to 255, so the default 0 is used: character set 0"},
+        {"DisplayFontCSet=2", nullptr},
+        {"TitleWhenOff=A title of twenty chars",
+         "TitleWhenOff: longer than 15 characters, cut to \"A title of twen\""},
+    };
+    for (const Case& c : cases) {
+        CliResult r =
+            Check(std::string("[MAPS]\nMain=\n[Main]\n30_N=a\n[ZELTA]\n") + c.line + "\n");
+        if (c.expected == nullptr) {
+            EXPECT_EQ(r.exit_code, 0) << c.line << "\n" << r.out;
+            EXPECT_NE(r.out.find("Ignored or cut:\n  nothing"), std::string::npos) << r.out;
+        } else {
+            EXPECT_EQ(r.exit_code, 1) << c.line << "\n" << r.out;
+            EXPECT_NE(r.out.find(std::string("line 6 [ZELTA] ") + c.expected), std::string::npos)
+                << c.expected << "\n"
+                << r.out;
+        }
+    }
+}
+
+// An ignored line is shown by its first 80 characters and its length, never
+// echoed whole.
+TEST_F(CheckTest, ALongIgnoredLineIsShownByItsStartAndLength) {
+    const std::string line = "x" + std::string(100000, '\0');
+    CliResult r = Check("[MAPS]\nMain=\n" + line + "\n");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.out.find("... (100001 characters): not a section"), std::string::npos)
+        << r.out.size();
+    EXPECT_LT(r.out.size(), 2000u);
+}
+
 TEST_F(CheckTest, UnreadableFileExits2) {
     EXPECT_EQ(RunCli("check --ini '" + dir + "/missing.ini'", "", dir).exit_code, 2);
     EXPECT_EQ(RunCli("check --ini '" + dir + "'", "", dir).exit_code, 2);

@@ -71,6 +71,31 @@ TEST_F(ConfigNoticeTest, SaysWhichFileCouldNotBeReadAndWhy) {
     }
 }
 
+// Lines that loading ignores or cuts are told in one line, counted as
+// zelta-cli check lists them; a clean file tells nothing.
+TEST_F(ConfigNoticeTest, IgnoredLinesAreCountedInOneLine) {
+    struct Case {
+        const char* config;
+        const char* expected;  // nullptr: nothing to tell
+    } cases[] = {
+        {"[MAPS]\nWork=\n[Work]\n30_N=a\n[ZELTA]\nOnTop=1\n", nullptr},
+        {"[MAPS]\nWork=\n[Work]\ngarbage\n[ZELTA]\nOnTop=1\n", "1 line of "},
+        {"[MAPS]\nWork=\n[Work]\nnot a key=1\n30_N=a\n30_N=b\n[ZELTA]\nOnTop=yes\n", "3 lines of "},
+    };
+    for (const Case& c : cases) {
+        WriteFile(file_, c.config);
+        bool told = false;
+        const Shown shown = Notice(ParseCommandLine({"--ini", file_}), &told);
+        EXPECT_EQ(told, c.expected != nullptr) << c.config;
+        EXPECT_EQ(shown.boxes, c.expected == nullptr ? 0 : 1) << c.config;
+        if (c.expected == nullptr) continue;
+        EXPECT_EQ(shown.caption, kLoadNoticeCaption);
+        EXPECT_EQ(shown.message, "\r\n" + std::string(c.expected) + file_ +
+                                     (std::string(c.expected)[0] == '1' ? " is" : " are") +
+                                     " ignored or cut; \"zelta-cli check\" lists them.");
+    }
+}
+
 TEST_F(ConfigNoticeTest, NothingIsWrittenToAFolder) {
     const std::string folder = folder_ / "zelta.ini";
     std::filesystem::create_directory(folder);

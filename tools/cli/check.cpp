@@ -10,12 +10,12 @@
 
 #include "common/texts.h"
 #include "common/windows1252.h"
+#include "config/load_report.h"
 #include "hooklib/core/dead_key.h"
 #include "hooklib/core/keycodes.h"
 #include "hooklib/core/loader.h"
 #include "hooklib/core/maptable.h"
 #include "hooklib/core/schema.h"
-#include "hooklib/library/snapshot_reader.h"
 #include "platform/profile/profile.h"
 #include "tools/cli/commands.h"
 
@@ -42,65 +42,6 @@ std::string ForTerminal(const std::string& text) {
     }
     return out;
 }
-
-struct Problem {
-    int line;
-    std::string section;
-    std::string what;
-    std::string reason;
-};
-
-const char* Reason(LoadIssue issue) {
-    switch (issue) {
-        case LoadIssue::kMapListCut:
-            return "the map list is too long for its buffer; this name is cut";
-        case LoadIssue::kTooManyMaps:
-            return "only the first 100 maps are loaded";
-        case LoadIssue::kKeyListCut:
-            return "the section's keys are too many for the buffer; this key is cut";
-        case LoadIssue::kInvalidKeyCode:
-            return "not a key code, ignored";
-        case LoadIssue::kUnmappableKey:
-            return "scan byte 255 cannot be mapped, ignored";
-        case LoadIssue::kValueCut:
-            return "value longer than 79 characters, cut to 79";
-        case LoadIssue::kTextCutAtByte:
-            return "a digit escape of code 0 or 1 ends the text there";
-        case LoadIssue::kMapFull:
-            return "the map is full (3,267 bytes), key dropped";
-        case LoadIssue::kShadowed:
-            return "an earlier key has the same combination; this one is never used";
-        case LoadIssue::kTargetCut:
-            return "target name longer than 16 characters, cut to 16";
-    }
-    return "";
-}
-
-class Collector final : public LoadObserver {
-  public:
-    explicit Collector(const profile::Snapshot& file) : file_(file) {}
-
-    void Note(const LoadNote& note) override {
-        problems.push_back(Problem{LineOf(note), note.section, note.key, Reason(note.issue)});
-    }
-
-    std::vector<Problem> problems;
-
-  private:
-    int LineOf(const LoadNote& note) const {
-        const profile::Section* section = file_.FindSection(note.section);
-        if (section == nullptr) return 0;
-        if (note.position >= 0 &&
-            static_cast<std::size_t>(note.position) < section->entries.size()) {
-            const profile::Entry& entry = section->entries[note.position];
-            if (EqualNames(entry.key.c_str(), note.key)) return entry.line;
-        }
-        const profile::Entry* entry = file_.FindEntry(note.section, note.key);
-        return entry != nullptr ? entry->line : section->line;
-    }
-
-    const profile::Snapshot& file_;
-};
 
 // Walks a map's entries in order, with each text as a string.
 template <typename F>
@@ -176,85 +117,26 @@ void PrintDeadKeys(const MapTable& table) {
     if (!any) std::printf("  none\n");
 }
 
-bool IsKnownSection(const MapTable& table, const std::string& name) {
-    for (const char* fixed :
-         {config::kSectionMaps, config::kSectionSelectors, config::kSectionSettings}) {
-        if (EqualNames(name.c_str(), fixed)) return true;
+// A line's text as shown: what the report kept of it, and the length of a
+// longer one, so that a huge line is named without being echoed.
+std::string Shown(const config::LoadProblem& problem) {
+    std::string shown = ForTerminal(problem.what);
+    if (problem.length > problem.what.size()) {
+        shown += "... (" + std::to_string(problem.length) + " characters)";
     }
-    for (unsigned i = 1; i <= table.count; ++i) {
-        if (EqualNames(name.c_str(), table.names[i])) return true;
-    }
-    return false;
+    return shown;
 }
 
-void AddFileProblems(const profile::Snapshot& file, const MapTable& table,
-                     std::vector<Problem>& problems) {
-    for (const auto& [line, text] : file.unparsed()) {
-        problems.push_back(Problem{line, "", text, "not a section, key=value or comment; ignored"});
-    }
-    for (const profile::Section& section : file.sections()) {
-        if (!IsKnownSection(table, section.name)) {
-            problems.push_back(Problem{section.line, section.name, "[" + section.name + "]",
-                                       "no MAPS key names this section; ignored"});
-        }
-    }
-}
-
-// Names as the profile functions compare them: the case of a to z aside.
-std::string FoldedName(const std::string& name) {
-    std::string folded = name;
-    for (char& c : folded) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return folded;
-}
-
-// Readers see the first line of a key, across every section of one name:
-// a later line of the same key is never read.
-void AddDuplicateLines(const profile::Snapshot& file, const MapTable& table,
-                       std::vector<Problem>& problems) {
-    struct FirstLine {
-        int line;
-        int header;  // of the section that holds it
-    };
-    std::map<std::string, std::map<std::string, FirstLine>> seen;  // by section, by key
-    std::map<std::string, int> first_header;
-    for (const profile::Section& section : file.sections()) {
-        // What a section of its own would not load is reported once already.
-        if (!IsKnownSection(table, section.name)) continue;
-        std::string name = FoldedName(section.name);
-        first_header.try_emplace(name, section.line);
-        std::map<std::string, FirstLine>& keys = seen[name];
-        for (const profile::Entry& entry : section.entries) {
-            auto [first, inserted] =
-                keys.try_emplace(FoldedName(entry.key), FirstLine{entry.line, section.line});
-            if (inserted) continue;
-            std::string where = "line " + std::to_string(first->second.line);
-            if (first->second.header != section.line) {
-                where += ", in the earlier [" + section.name + "] section of line " +
-                         std::to_string(first->second.header);
-            }
-            std::string reason =
-                EqualNames(section.name.c_str(), config::kSectionMaps)
-                    ? "the map is listed already on " + where + "; this line is never read"
-                    : "the key is written already on " + where + "; this line is never read";
-            problems.push_back(Problem{entry.line, section.name, entry.key, reason});
-        }
-    }
-}
-
-void PrintProblems(std::vector<Problem>& problems) {
+void PrintProblems(const std::vector<config::LoadProblem>& problems) {
     std::printf("Ignored or cut:\n");
     if (problems.empty()) {
         std::printf("  nothing\n");
         return;
     }
-    std::stable_sort(problems.begin(), problems.end(),
-                     [](const Problem& a, const Problem& b) { return a.line < b.line; });
-    for (const Problem& p : problems) {
+    for (const config::LoadProblem& p : problems) {
         std::printf("  line %d", p.line);
         if (!p.section.empty()) std::printf(" [%s]", ForTerminal(p.section).c_str());
-        std::printf(" %s: %s\n", ForTerminal(p.what).c_str(), p.reason.c_str());
+        std::printf(" %s: %s\n", Shown(p).c_str(), p.reason.c_str());
     }
 }
 
@@ -273,18 +155,15 @@ int CheckCommand(int argc, char** argv) {
     std::printf("Configuration file: %s\n\n", path.c_str());
 
     MapTable table;
-    Collector collector(*file);
-    LoadMaps(table, SnapshotReader(*file), &collector);
+    std::vector<config::LoadProblem> problems = config::ReportLoad(*file, table);
     PrintMaps(table);
     std::printf("\n");
     PrintSelectors(table);
     std::printf("\n");
     PrintDeadKeys(table);
     std::printf("\n");
-    AddFileProblems(*file, table, collector.problems);
-    AddDuplicateLines(*file, table, collector.problems);
-    PrintProblems(collector.problems);
-    bool clean = collector.problems.empty();
+    PrintProblems(problems);
+    bool clean = problems.empty();
     ClearMapTable(table);
     StoreMap(table, 0, nullptr);
     return clean ? 0 : 1;

@@ -1,0 +1,299 @@
+#include "config/load_report.h"
+
+#include <algorithm>
+#include <map>
+#include <string_view>
+
+#include "common/texts.h"
+#include "hooklib/core/config_reader.h"
+#include "hooklib/core/loader.h"
+#include "hooklib/core/schema.h"
+
+namespace zelta::config {
+
+namespace {
+
+// The core's reader over one parsed version of the file.
+class Reader final : public ConfigReader {
+  public:
+    explicit Reader(const profile::Snapshot& file) : file_(file) {}
+    int ReadString(const char* section, const char* key, const char* default_value, char* out,
+                   int capacity) const override {
+        return file_.ReadString(section, key, default_value, out, capacity);
+    }
+    std::size_t ValueLength(const char* section, const char* key) const override {
+        const profile::Entry* entry = file_.FindEntry(section, key);
+        return entry == nullptr ? 0 : entry->value.size();
+    }
+
+  private:
+    const profile::Snapshot& file_;
+};
+
+LoadProblem Problem(int line, std::string section, std::string_view what, std::string reason) {
+    return {line, std::move(section), std::string(what.substr(0, kShownLineLength)), what.size(),
+            std::move(reason)};
+}
+
+const char* Reason(LoadIssue issue) {
+    switch (issue) {
+        case LoadIssue::kMapListCut:
+            return "the map list is too long for its buffer; this name is cut";
+        case LoadIssue::kTooManyMaps:
+            return "only the first 100 maps are loaded";
+        case LoadIssue::kKeyListCut:
+            return "the section's keys are too many for the buffer; this key is cut";
+        case LoadIssue::kInvalidKeyCode:
+            return "not a key code, ignored";
+        case LoadIssue::kUnmappableKey:
+            return "scan byte 255 cannot be mapped, ignored";
+        case LoadIssue::kValueCut:
+            return "value longer than 79 characters, cut to 79";
+        case LoadIssue::kTextCutAtByte:
+            return "a digit escape of code 0 or 1 ends the text there";
+        case LoadIssue::kMapFull:
+            return "the map is full (3,267 bytes), key dropped";
+        case LoadIssue::kShadowed:
+            return "an earlier key has the same combination; this one is never used";
+        case LoadIssue::kTargetCut:
+            return "target name longer than 16 characters, cut to 16";
+    }
+    return "";
+}
+
+class Collector final : public LoadObserver {
+  public:
+    Collector(const profile::Snapshot& file, std::vector<LoadProblem>& problems)
+        : file_(file), problems_(problems) {}
+
+    void Note(const LoadNote& note) override {
+        problems_.push_back(Problem(LineOf(note), note.section, note.key, Reason(note.issue)));
+    }
+
+  private:
+    int LineOf(const LoadNote& note) const {
+        const profile::Section* section = file_.FindSection(note.section);
+        if (section == nullptr) return 0;
+        if (note.position >= 0 &&
+            static_cast<std::size_t>(note.position) < section->entries.size()) {
+            const profile::Entry& entry = section->entries[note.position];
+            if (EqualNames(entry.key.c_str(), note.key)) return entry.line;
+        }
+        const profile::Entry* entry = file_.FindEntry(note.section, note.key);
+        return entry != nullptr ? entry->line : section->line;
+    }
+
+    const profile::Snapshot& file_;
+    std::vector<LoadProblem>& problems_;
+};
+
+bool IsKnownSection(const MapTable& table, const std::string& name) {
+    for (const char* fixed : {kSectionMaps, kSectionSelectors, kSectionSettings}) {
+        if (EqualNames(name.c_str(), fixed)) return true;
+    }
+    for (unsigned i = 1; i <= table.count; ++i) {
+        if (EqualNames(name.c_str(), table.names[i])) return true;
+    }
+    return false;
+}
+
+void AddFileProblems(const profile::Snapshot& file, const MapTable& table,
+                     std::vector<LoadProblem>& problems) {
+    for (const auto& [line, text] : file.unparsed()) {
+        problems.push_back(Problem(line, "", text, "not a section, key=value or comment; ignored"));
+    }
+    for (const profile::Section& section : file.sections()) {
+        if (!IsKnownSection(table, section.name)) {
+            problems.push_back(Problem(section.line, section.name, "[" + section.name + "]",
+                                       "no MAPS key names this section; ignored"));
+        }
+    }
+}
+
+// Names as the profile functions compare them: the case of a to z aside.
+std::string FoldedName(const std::string& name) {
+    std::string folded = name;
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return folded;
+}
+
+// Readers see the first line of a key, across every section of one name:
+// a later line of the same key is never read.
+void AddDuplicateLines(const profile::Snapshot& file, const MapTable& table,
+                       std::vector<LoadProblem>& problems) {
+    struct FirstLine {
+        int line;
+        int header;  // of the section that holds it
+    };
+    std::map<std::string, std::map<std::string, FirstLine>> seen;  // by section, by key
+    for (const profile::Section& section : file.sections()) {
+        // What a section of its own would not load is reported once already.
+        if (!IsKnownSection(table, section.name)) continue;
+        std::map<std::string, FirstLine>& keys = seen[FoldedName(section.name)];
+        for (const profile::Entry& entry : section.entries) {
+            auto [first, inserted] =
+                keys.try_emplace(FoldedName(entry.key), FirstLine{entry.line, section.line});
+            if (inserted) continue;
+            std::string where = "line " + std::to_string(first->second.line);
+            if (first->second.header != section.line) {
+                where += ", in the earlier [" + section.name + "] section of line " +
+                         std::to_string(first->second.header);
+            }
+            std::string reason =
+                EqualNames(section.name.c_str(), kSectionMaps)
+                    ? "the map is listed already on " + where + "; this line is never read"
+                    : "the key is written already on " + where + "; this line is never read";
+            problems.push_back(Problem(entry.line, section.name, entry.key, reason));
+        }
+    }
+}
+
+// --- Settings ---
+
+// Whether text is a number as written: blanks, a sign, digits, nothing else.
+bool IsPlainNumber(std::string_view text) {
+    std::size_t i = text.find_first_not_of(" \t");
+    if (i == std::string_view::npos) return false;
+    if (text[i] == '+' || text[i] == '-') ++i;
+    std::size_t digits = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i > digits && i == text.size();
+}
+
+// What the window does at start for a ShowWindow number (Dialog::ShowWindow).
+std::string ShowWindowEffect(int number) {
+    switch (number) {
+        case 0:
+            return "the window starts hidden";
+        case 2:
+        case 6:
+        case 7:
+            return "the window starts minimized";
+        case 3:
+            return "the window starts maximized";
+        default:
+            return "the window starts in its normal size";
+    }
+}
+
+struct NumberSetting {
+    const char* key;
+    int default_value;
+    int maximum;             // read as the default beyond 0 to maximum; 0: no range
+    const char* documented;  // the values the manual names, for the reason
+    bool (*is_documented)(int);
+    std::string (*effect)(int);
+};
+
+const NumberSetting kNumberSettings[] = {
+    {kKeyMessageShowTime, kDefaultMessageShowTime, kMaxSettingNumber, "0 to 32767",
+     [](int) { return true; },
+     [](int n) {
+         return n == 0 ? std::string("no info box is shown")
+                       : "the info box shows for " + std::to_string(n) + " ms";
+     }},
+    {kKeyDoBeep, kDefaultDoBeep, kMaxSettingNumber, "0 or 1",
+     [](int n) { return n == 0 || n == 1; },
+     [](int n) {
+         return std::string(n != 0 ? "a map change beeps" : "a map change does not beep");
+     }},
+    {kKeyOnTop, kDefaultOnTop, kMaxSettingNumber, "0 or 1", [](int n) { return n == 0 || n == 1; },
+     [](int n) {
+         return std::string(n == 1 ? "the window is kept on top" : "the window is not kept on top");
+     }},
+    {kKeyShowWindow, kDefaultShowWindow, 0, "0, 1 or 2", [](int n) { return n >= 0 && n <= 2; },
+     ShowWindowEffect},
+    {kKeyDisplayFontCSet, kDefaultDisplayFontCSet, kMaxCharacterSet, "0 to 255",
+     [](int) { return true; }, [](int n) { return "character set " + std::to_string(n); }},
+};
+
+// The number a plain number's text writes, beyond what an int holds kept
+// apart from it by saturating.
+long long WrittenNumber(std::string_view text) {
+    std::size_t i = text.find_first_not_of(" \t");
+    bool negative = text[i] == '-';
+    if (text[i] == '+' || text[i] == '-') ++i;
+    long long number = 0;
+    for (; i < text.size() && number < 1000000; ++i) number = number * 10 + (text[i] - '0');
+    return negative ? -number : number;
+}
+
+// The reason a written number is not taken as written, or "".
+std::string NumberReason(const NumberSetting& setting, const profile::Entry& entry, int read) {
+    const bool in_range = setting.maximum == 0 || (read >= 0 && read <= setting.maximum);
+    const int effective = in_range ? read : setting.default_value;
+    std::string why;
+    if (!IsPlainNumber(entry.value)) {
+        why = "not a number; it reads as " + std::to_string(read);
+    } else if (WrittenNumber(entry.value) != read) {
+        why = "beyond what is read; it reads as " + std::to_string(read);
+    }
+    if (!in_range) {
+        why += (why.empty() ? "outside " : ", outside ") + std::string(setting.documented) +
+               ", so the default " + std::to_string(setting.default_value) + " is used";
+    } else if (!setting.is_documented(read)) {
+        why += (why.empty() ? "not " : ", not ") + std::string(setting.documented);
+    }
+    if (why.empty()) return "";
+    return why + ": " + setting.effect(effective);
+}
+
+struct TextSetting {
+    const char* key;
+    std::size_t length;  // what the editor uses of it
+};
+
+const TextSetting kTextSettings[] = {
+    {kKeyTitleWhenOff, static_cast<std::size_t>(kTitleCapacity - 1)},
+    {kKeyDisplayFont, static_cast<std::size_t>(kFaceNameLength)},
+};
+
+}  // namespace
+
+std::vector<LoadProblem> CheckSettings(const profile::Snapshot& file) {
+    std::vector<LoadProblem> problems;
+    for (const NumberSetting& setting : kNumberSettings) {
+        const profile::Entry* entry = file.FindEntry(kSectionSettings, setting.key);
+        if (entry == nullptr) continue;
+        const int read = file.ReadInt(kSectionSettings, setting.key, setting.default_value);
+        std::string reason = NumberReason(setting, *entry, read);
+        if (reason.empty()) continue;
+        problems.push_back(
+            Problem(entry->line, kSectionSettings, entry->key + "=" + entry->value, reason));
+    }
+    for (const TextSetting& setting : kTextSettings) {
+        const profile::Entry* entry = file.FindEntry(kSectionSettings, setting.key);
+        if (entry == nullptr || entry->value.size() <= setting.length) continue;
+        problems.push_back(Problem(entry->line, kSectionSettings, entry->key,
+                                   "longer than " + std::to_string(setting.length) +
+                                       " characters, cut to \"" +
+                                       entry->value.substr(0, setting.length) + "\""));
+    }
+    std::stable_sort(problems.begin(), problems.end(),
+                     [](const LoadProblem& a, const LoadProblem& b) { return a.line < b.line; });
+    return problems;
+}
+
+std::vector<LoadProblem> ReportLoad(const profile::Snapshot& file, MapTable& table) {
+    std::vector<LoadProblem> problems;
+    Collector collector(file, problems);
+    LoadMaps(table, Reader(file), &collector);
+    AddFileProblems(file, table, problems);
+    AddDuplicateLines(file, table, problems);
+    for (LoadProblem& problem : CheckSettings(file)) problems.push_back(std::move(problem));
+    std::stable_sort(problems.begin(), problems.end(),
+                     [](const LoadProblem& a, const LoadProblem& b) { return a.line < b.line; });
+    return problems;
+}
+
+std::size_t CountLoadProblems(const profile::Snapshot& file) {
+    MapTable table;
+    std::size_t count = ReportLoad(file, table).size();
+    ClearMapTable(table);
+    StoreMap(table, 0, nullptr);
+    return count;
+}
+
+}  // namespace zelta::config

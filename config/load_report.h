@@ -1,0 +1,46 @@
+// What loading a configuration file leaves out, line by line: what
+// `zelta-cli check` lists and the editor counts at start.
+//
+// The file is loaded exactly as the library loads it, and every line that
+// readers or the loader skip or cut is named: lines that are no section,
+// key=value or comment, sections that no MAPS key names, keys and map names
+// the loader skips or cuts, lines that an earlier one of the same key hides,
+// and settings of section ZELTA whose written value is not what takes effect
+// (with what does instead).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "hooklib/core/maptable.h"
+#include "platform/profile/profile.h"
+
+namespace zelta::config {
+
+// How much of a line's text a problem holds; longer ones are cut, their
+// length kept.
+inline constexpr std::size_t kShownLineLength = 80;
+
+struct LoadProblem {
+    int line = 0;            // from 1; 0 when the line is not known
+    std::string section;     // "" for lines outside a section
+    std::string what;        // the key, name or line, cut to kShownLineLength bytes
+    std::size_t length = 0;  // of what uncut, in bytes
+    std::string reason;
+};
+
+// Loads file into table as the library does (the caller clears it) and
+// lists what was left out, in line order.
+std::vector<LoadProblem> ReportLoad(const profile::Snapshot& file, MapTable& table);
+
+// How many problems ReportLoad lists for file.
+std::size_t CountLoadProblems(const profile::Snapshot& file);
+
+// The settings of section ZELTA whose written value is not taken as written:
+// not a number where one is read, outside its range, or none of its
+// documented values; each reason says what takes effect instead. In line
+// order.
+std::vector<LoadProblem> CheckSettings(const profile::Snapshot& file);
+
+}  // namespace zelta::config
