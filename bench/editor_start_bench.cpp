@@ -6,8 +6,12 @@
 // exit) is measured too: it unbinds the characters bound at the start.
 //
 // With bindings:1 the example maps as they are; bindings:0 is the floor, the
-// same maps with nothing to bind. Needs Xvfb and openbox. Run by hand:
-//   build/release/bench/bench_editor_start --benchmark_repetitions=5
+// same maps with nothing to bind. The counters rss_mb and pss_mb are the
+// editor's memory (from /proc/PID/smaps_rollup) half a second after its
+// window is shown. Needs Xvfb and openbox. Run by hand:
+//   build/release/bench/bench_editor_start --benchmark_repetitions=7
+// ZELTA_BINARY_DIR names another build tree whose bin/zelta to start, so that
+// two builds can be compared in one run.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -153,6 +157,25 @@ class Desktop {
     bool ready_ = false;
 };
 
+// Rss and Pss of process pid in MB, from its smaps_rollup; 0 when unknown.
+struct Memory {
+    double rss_mb = 0;
+    double pss_mb = 0;
+};
+
+Memory ReadMemory(pid_t pid) {
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    Memory memory;
+    std::string name;
+    double kb = 0;
+    std::string unit;
+    while (rollup >> name) {
+        if (name == "Rss:" && rollup >> kb >> unit) memory.rss_mb = kb / 1024;
+        if (name == "Pss:" && rollup >> kb >> unit) memory.pss_mb = kb / 1024;
+    }
+    return memory;
+}
+
 std::string EditorPath() {
     const char* dir = std::getenv("ZELTA_BINARY_DIR");
     return dir != nullptr ? std::string(dir) + "/bin/zelta" : std::string(ZELTA_EDITOR_PATH);
@@ -189,6 +212,7 @@ void BM_EditorStartToWindowShown(benchmark::State& state) {
         }
     }
     double stop_ms = 0;
+    Memory memory_sum;
     for (auto _ : state) {
         std::ofstream(ini, std::ios::binary) << example << "ShowWindow=1\n";
         desktop.Drain();
@@ -199,6 +223,9 @@ void BM_EditorStartToWindowShown(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(shown_at - start).count());
         // Let the start finish before it is stopped.
         std::this_thread::sleep_for(500ms);
+        const Memory memory = ReadMemory(editor);
+        memory_sum.rss_mb += memory.rss_mb;
+        memory_sum.pss_mb += memory.pss_mb;
         auto stop = Clock::now();
         kill(editor, SIGTERM);
         bool exited = WaitExit(editor, 10s);
@@ -209,6 +236,10 @@ void BM_EditorStartToWindowShown(benchmark::State& state) {
         }
     }
     state.counters["stop_ms"] = benchmark::Counter(stop_ms, benchmark::Counter::kAvgIterations);
+    state.counters["rss_mb"] =
+        benchmark::Counter(memory_sum.rss_mb, benchmark::Counter::kAvgIterations);
+    state.counters["pss_mb"] =
+        benchmark::Counter(memory_sum.pss_mb, benchmark::Counter::kAvgIterations);
     fs::remove_all(dir);
 }
 BENCHMARK(BM_EditorStartToWindowShown)
