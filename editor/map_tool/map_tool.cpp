@@ -81,6 +81,10 @@ void MapTool::RunCommand(void (MapTool::*command)()) {
 
 void MapTool::SetupWindow() {
     RefillList();
+    // The list takes the keyboard on its first row: chosen, so that Remove,
+    // Rename, Copy and Export act on the row a screen reader announces.
+    ui::ListBox* list = List(maptool_ids::kMapList);
+    if (list->Count() > 0) list->SetCurSel(0);
 }
 
 void MapTool::RefillList() {

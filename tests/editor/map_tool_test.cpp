@@ -244,11 +244,29 @@ TEST_F(MapToolTest, CopyGetsNoSelector) {
     EXPECT_EQ(Keys(file_, "Selectors"), (Names{"59_N", "60_N"}));
 }
 
+// The list opens with the keyboard on its first map, and that map chosen:
+// Remove, pressed at once, asks about it.
+TEST_F(MapToolTest, OpensWithTheFocusedMapChosen) {
+    Open(kConfig);
+    int chosen = ui::kLbErr;
+    std::string text;
+    script_.On("MAPTOOL", "look",
+               [&](ui::Dialog& tool) { chosen = tool.List(maptool_ids::kMapList)->CurSel(); });
+    Press(maptool_ids::kRemove);
+    AnswerBox(2, &text);
+    Back();
+    RunMapTool();
+    EXPECT_EQ(chosen, 0);
+    EXPECT_EQ(text, "\r\n\r\nYou will permanently lose all the information coded in Work");
+}
+
 // The four commands that act on a listed map do nothing without a
 // selection: the map tool stays in front, with no prompt.
 TEST_F(MapToolTest, NoSelectionDoesNothing) {
     Open(kConfig);
     const std::string before = ReadFile(file_);
+    script_.On("MAPTOOL", "choose none",
+               [](ui::Dialog& tool) { tool.List(maptool_ids::kMapList)->SetCurSel(-1); });
     for (int id :
          {maptool_ids::kRemove, maptool_ids::kExport, maptool_ids::kRename, maptool_ids::kCopy}) {
         Press(id);
