@@ -67,20 +67,30 @@ class Collector final : public LoadObserver {
         : file_(file), problems_(problems) {}
 
     void Note(const LoadNote& note) override {
-        problems_.push_back(Problem(LineOf(note), note.section, note.key, Reason(note.issue)));
+        const profile::Entry* entry = EntryOf(note);
+        const profile::Section* section = file_.FindSection(note.section);
+        int line = entry != nullptr ? entry->line : section != nullptr ? section->line : 0;
+        // A name that its listing cut is shown as the file has it.
+        std::string_view what = entry != nullptr ? std::string_view(entry->key) : note.key;
+        problems_.push_back(Problem(line, note.section, what, Reason(note.issue)));
     }
 
   private:
-    int LineOf(const LoadNote& note) const {
+    // The line that holds the note's key: the one at its position in the
+    // listing, which begins with the key when the listing cut it; else the
+    // first of its name.
+    const profile::Entry* EntryOf(const LoadNote& note) const {
         const profile::Section* section = file_.FindSection(note.section);
-        if (section == nullptr) return 0;
+        if (section == nullptr) return nullptr;
         if (note.position >= 0 &&
             static_cast<std::size_t>(note.position) < section->entries.size()) {
             const profile::Entry& entry = section->entries[note.position];
-            if (EqualNames(entry.key.c_str(), note.key)) return entry.line;
+            if (EqualNames(entry.key.c_str(), note.key) ||
+                std::string_view(entry.key).starts_with(note.key)) {
+                return &entry;
+            }
         }
-        const profile::Entry* entry = file_.FindEntry(note.section, note.key);
-        return entry != nullptr ? entry->line : section->line;
+        return file_.FindEntry(note.section, note.key);
     }
 
     const profile::Snapshot& file_;

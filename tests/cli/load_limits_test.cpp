@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                   LongMapList,
                   1,
                   {"Maps (90):", "   90  Map000000000 ",
-                   "[MAPS] Map000000000: the map list is too long for its buffer; "
+                   "[MAPS] Map00000000000090: the map list is too long for its buffer; "
                    "this name is cut"}},
         LimitCase{"OverOneHundredMaps",
                   OneHundredAndOneMaps,
@@ -108,8 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                   LongKeyList,
                   1,
                   {"Main             1 key\n",
-                   "[Main] k0000000000: the section's keys are too many for the buffer; this "
-                   "key is cut"}},
+                   "[Main] k0000000000435: the section's keys are too many for the buffer; "
+                   "this key is cut"}},
         LimitCase{"ValueCut",
                   LongValue,
                   1,
@@ -135,14 +135,13 @@ INSTANTIATE_TEST_SUITE_P(
 // A name cut by its listing's buffer is not in the file as such; its report
 // should point at the line that holds it, with the name as written there.
 TEST(CheckLimit, CutNamesAreReportedAtTheirOwnLine) {
-    GTEST_SKIP() << "fault: a name cut by the map or key listing is reported at its section's "
-                    "line (1, 3) with the cut name, not at the line of the name";
     struct Case {
         std::string (*file)();
         const char* expected;
     } cases[] = {
         {LongMapList, "line 91 [MAPS] Map00000000000090: the map list is too long"},
-        {LongKeyList, "line 504 [Main] k0000000000500: the section's keys are too many"},
+        // 434 names fit whole after 30_N; the 435th is cut.
+        {LongKeyList, "line 439 [Main] k0000000000435: the section's keys are too many"},
     };
     for (const Case& c : cases) {
         ScratchFolder folder;
