@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/ui/dialog.h"
+#include "platform/ui/dialog_accessible.h"
 #include "platform/ui/window_ops.h"
 #include "resources/templates.h"
 
@@ -24,6 +25,9 @@ class InfoBoxDialog : public ui::Dialog {
   protected:
     void SetupWindow() override {
         SetItemText(kInfoTextId, text_);
+        // The box never takes the keyboard: screen readers hear it as an
+        // alert when it shows.
+        ui::MarkAsAlert(this, ItemWidget(kInfoTextId));
         // Without its timer the box stays until the user closes it.
         SetTimer(kInfoTimerId, milliseconds_);
         setAttribute(Qt::WA_ShowWithoutActivating);

@@ -8,6 +8,7 @@
 #include "common/texts.h"
 #include "platform/ui/control.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/dialog_accessible.h"
 #include "platform/ui/push_button.h"
 #include "platform/ui/window_ops.h"
 #include "resources/templates.h"
@@ -40,6 +41,7 @@ class MessageBoxDialog : public ui::Dialog {
     void SetupWindow() override {
         SetCaption(caption_);
         SetItemText(kMessageTextId, message_);
+        ui::MarkAsAlert(this, ItemWidget(kMessageTextId));
         const int grown = fitted_ ? FitToMessage() : 0;
         const int count = FieldCount(buttons_.c_str(), ',');
         const QFont font = ItemFont(kMessageTextId);

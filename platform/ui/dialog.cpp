@@ -1,5 +1,6 @@
 #include "platform/ui/dialog.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include "platform/ui/check_box.h"
 #include "platform/ui/combo_box.h"
 #include "platform/ui/control_factory.h"
+#include "platform/ui/dialog_accessible.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/fixed_frame.h"
 #include "platform/ui/fonts.h"
@@ -43,6 +45,8 @@ Qt::WindowFlags FlagsOf(StyleBits style) {
 
 Dialog::Dialog(const DialogTemplate& dialog_template, QWidget* owner)
     : QDialog(owner), template_(dialog_template), id_(RegisterWindow(this)) {
+    static const bool accessible = (QAccessible::installFactory(DialogAccessibleFactory), true);
+    (void)accessible;
     setObjectName(QString::fromLatin1(dialog_template.name));
     setModal(false);
 }

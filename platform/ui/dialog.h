@@ -88,6 +88,8 @@ class Dialog : public QDialog {
     void EndDialog(int code);
     // The code of the last EndDialog, 0 before.
     int EndCode() const { return end_code_; }
+    // Whether Execute is running the dialog now.
+    bool RunningModally() const { return running_; }
 
     // Synchronous dispatch of the messages of messages.h: kWmCommand (wparam
     // the id, lparam's high word the code, its low word 0 for a command and
