@@ -77,6 +77,8 @@ void MainWindow::SetupKeyEditing() {
     ui::Edit* key_field = EditItem(main_ids::kKeyField);
     key_field->setReadOnly(true);
     key_field->setAttribute(Qt::WA_InputMethodEnabled, false);
+    // A read-only field says nothing of how it is used.
+    key_field->setAccessibleDescription(QStringLiteral("Press a key to choose it; Alt+K"));
 }
 
 // --- Capture ---

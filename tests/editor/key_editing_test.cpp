@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
 
@@ -223,6 +224,18 @@ TEST_F(KeyEditingTest, KeysTypedIntoTheKeyFieldDoNotChangeIt) {
     Type(Widget(main_ids::kKeyField), "zz");
     QTest::keyClick(Widget(main_ids::kKeyField), Qt::Key_Backspace);
     EXPECT_EQ(KeyField(), "A");
+}
+
+// A screen reader learns how the read-only field is used, and its shortcut.
+TEST_F(KeyEditingTest, TheKeyFieldDescribesItsUseToScreenReaders) {
+    OpenShown(kConfig);
+    QAccessibleInterface* field =
+        QAccessible::queryAccessibleInterface(Widget(main_ids::kKeyField));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(QAccessible::Name).toStdString(), "Key");
+    EXPECT_EQ(field->text(QAccessible::Description).toStdString(),
+              "Press a key to choose it; Alt+K");
+    EXPECT_TRUE(field->state().readOnly);
 }
 
 TEST_F(KeyEditingTest, ModifierBoxesRefreshTheCurrentKey) {
