@@ -12,6 +12,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace zelta::help {
 namespace {
@@ -110,6 +111,13 @@ void HelpViewer::BuildToolBar() {
         find_field_->selectAll();
     });
     addAction(focus_find);
+    auto* close_viewer = new QAction(this);
+    close_viewer->setShortcut(QKeySequence(Qt::Key_Escape));
+    connect(close_viewer, &QAction::triggered, this, &QWidget::close);
+    addAction(close_viewer);
+    // Tab reaches the toolbar's buttons too, not only the mouse.
+    for (QToolButton* button : bar->findChildren<QToolButton*>())
+        button->setFocusPolicy(Qt::TabFocus);
 }
 
 // The index's links to pages of the manual, in their order, after the index

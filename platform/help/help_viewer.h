@@ -1,7 +1,8 @@
 // The help viewer: a window that shows the Markdown manual of a folder, with
 // its contents, links, back and forward, and find. It stands where the
 // platform's help viewer stood; the editor opens it at the manual's index
-// and closes it when it ends.
+// and closes it when it ends. By keyboard: Tab walks the page's links, then
+// the contents, the toolbar's buttons and the find field; Escape closes it.
 //
 // Thread safety: GUI thread only.
 #pragma once

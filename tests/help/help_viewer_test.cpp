@@ -13,6 +13,7 @@
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -33,7 +34,7 @@ using zelta::testing::WriteFile;
 
 // evdev codes of the keys pressed.
 constexpr unsigned kTab = 15, kEnter = 28, kLeftCtrl = 29, kLeftShift = 42, kLeftAlt = 56, kF = 33,
-                   kLeft = 105, kRight = 106, kDown = 108, kF3 = 61;
+                   kLeft = 105, kEscape = 1, kRight = 106, kDown = 108, kF3 = 61;
 constexpr unsigned kLetters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
                                    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
@@ -159,6 +160,40 @@ TEST_F(HelpViewerTest, FindsOnThePageAndGoesRound) {
     const int before = browser->textCursor().position();
     ASSERT_TRUE(Keys({}, kEnter, [&] { return StatusText().contains("haystack"); }));
     EXPECT_EQ(browser->textCursor().position(), before) << "nothing found, nothing moves";
+}
+
+// Tab walks the page's links, then the contents, the toolbar and the find
+// field, and comes round to the page; each stop takes the focus.
+TEST_F(HelpViewerTest, TabReachesEveryPartOfTheViewer) {
+    QTextBrowser* browser = viewer_->Browser();
+    std::vector<QWidget*> reached;
+    bool link_reached = false;
+    for (int i = 0; i < 16; ++i) {
+        QWidget* before = QApplication::focusWidget();
+        const int cursor = browser->textCursor().position();
+        keyboard_->Tap(kTab);
+        ServeUntil([&] {
+            return QApplication::focusWidget() != before ||
+                   browser->textCursor().position() != cursor;
+        });
+        if (QApplication::focusWidget() == browser && browser->textCursor().hasSelection())
+            link_reached = true;
+        if (std::find(reached.begin(), reached.end(), QApplication::focusWidget()) == reached.end())
+            reached.push_back(QApplication::focusWidget());
+    }
+    EXPECT_TRUE(link_reached);
+    auto has = [&](QWidget* w) {
+        return std::find(reached.begin(), reached.end(), w) != reached.end();
+    };
+    EXPECT_TRUE(has(viewer_->Contents())) << "the contents";
+    EXPECT_TRUE(has(viewer_->FindField())) << "the find field";
+    EXPECT_TRUE(has(ToolButton("Back")) || has(ToolButton("Contents"))) << "the toolbar";
+}
+
+TEST_F(HelpViewerTest, EscapeClosesTheViewer) {
+    QPointer<HelpViewer> viewer = viewer_;
+    keyboard_->Tap(kEscape);
+    EXPECT_TRUE(ServeUntil([&] { return viewer.isNull() || !viewer->isVisible(); }));
 }
 
 TEST_F(HelpViewerTest, QuitClosesTheViewer) {
