@@ -1,7 +1,7 @@
 #include "config/load_report.h"
 
 #include <algorithm>
-#include <map>
+#include <iterator>
 #include <string_view>
 
 #include "common/texts.h"
@@ -61,6 +61,20 @@ const char* Reason(LoadIssue issue) {
     return "";
 }
 
+char Folded(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Whether a name read from the file (never holding a zero byte) is the
+// text, as the profile functions compare names.
+bool IsName(std::string_view name, const char* text) {
+    std::size_t i = 0;
+    for (; i < name.size(); ++i) {
+        if (text[i] == '\0' || Folded(name[i]) != Folded(text[i])) return false;
+    }
+    return text[i] == '\0';
+}
+
 class Collector final : public LoadObserver {
   public:
     Collector(const profile::Snapshot& file, std::vector<LoadProblem>& problems)
@@ -68,8 +82,9 @@ class Collector final : public LoadObserver {
 
     void Note(const LoadNote& note) override {
         const profile::Entry* entry = EntryOf(note);
-        const profile::Section* section = file_.FindSection(note.section);
-        int line = entry != nullptr ? entry->line : section != nullptr ? section->line : 0;
+        std::size_t section = file_.FindSectionNumber(note.section);
+        bool found = section < file_.SectionCount();
+        int line = entry != nullptr ? entry->line : found ? file_.SectionAt(section).line : 0;
         // A name that its listing cut is shown as the file has it.
         std::string_view what = entry != nullptr ? std::string_view(entry->key) : note.key;
         problems_.push_back(Problem(line, note.section, what, Reason(note.issue)));
@@ -80,83 +95,171 @@ class Collector final : public LoadObserver {
     // listing, which begins with the key when the listing cut it; else the
     // first of its name.
     const profile::Entry* EntryOf(const LoadNote& note) const {
-        const profile::Section* section = file_.FindSection(note.section);
-        if (section == nullptr) return nullptr;
+        std::size_t section = file_.FindSectionNumber(note.section);
+        if (section == file_.SectionCount()) return nullptr;
         if (note.position >= 0 &&
-            static_cast<std::size_t>(note.position) < section->entries.size()) {
-            const profile::Entry& entry = section->entries[note.position];
-            if (EqualNames(entry.key.c_str(), note.key) ||
-                std::string_view(entry.key).starts_with(note.key)) {
-                return &entry;
+            static_cast<std::size_t>(note.position) < file_.SectionAt(section).entries) {
+            profile::EntryView entry = file_.EntryAt(section, note.position);
+            if (IsName(entry.key, note.key) || entry.key.starts_with(note.key)) {
+                at_position_ = {std::string(entry.key), std::string(entry.value), entry.line};
+                return &at_position_;
             }
         }
         return file_.FindEntry(note.section, note.key);
     }
 
+    // The entry EntryOf found by position, made for the one note at hand.
+    mutable profile::Entry at_position_;
     const profile::Snapshot& file_;
     std::vector<LoadProblem>& problems_;
 };
 
-bool IsKnownSection(const MapTable& table, const std::string& name) {
+bool IsKnownSection(const MapTable& table, std::string_view name) {
     for (const char* fixed : {kSectionMaps, kSectionSelectors, kSectionSettings}) {
-        if (EqualNames(name.c_str(), fixed)) return true;
+        if (IsName(name, fixed)) return true;
     }
     for (unsigned i = 1; i <= table.count; ++i) {
-        if (EqualNames(name.c_str(), table.names[i])) return true;
+        if (IsName(name, table.names[i])) return true;
     }
     return false;
 }
 
-void AddFileProblems(const profile::Snapshot& file, const MapTable& table,
-                     std::vector<LoadProblem>& problems) {
-    for (const auto& [line, text] : file.unparsed()) {
-        problems.push_back(Problem(line, "", text, "not a section, key=value or comment; ignored"));
-    }
-    for (const profile::Section& section : file.sections()) {
-        if (!IsKnownSection(table, section.name)) {
-            problems.push_back(Problem(section.line, section.name, "[" + section.name + "]",
-                                       "no MAPS key names this section; ignored"));
-        }
-    }
-}
+// Problems of one kind, made one at a time in line order, so that a file of
+// millions of them is reported without a list of them.
+class ProblemSource {
+  public:
+    virtual ~ProblemSource() = default;
+    // The line of the next problem; false when none is left.
+    virtual bool Peek(int& line) = 0;
+    // The next problem. REQUIRES: Peek() gave true.
+    virtual LoadProblem Take() = 0;
+};
 
-// Names as the profile functions compare them: the case of a to z aside.
-std::string FoldedName(const std::string& name) {
-    std::string folded = name;
-    for (char& c : folded) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+// Problems found before, sorted by line, keeping their order on one line.
+class ListedProblems final : public ProblemSource {
+  public:
+    explicit ListedProblems(std::vector<LoadProblem> problems) : problems_(std::move(problems)) {
+        std::stable_sort(
+            problems_.begin(), problems_.end(),
+            [](const LoadProblem& a, const LoadProblem& b) { return a.line < b.line; });
     }
-    return folded;
-}
+    bool Peek(int& line) override {
+        if (next_ == problems_.size()) return false;
+        line = problems_[next_].line;
+        return true;
+    }
+    LoadProblem Take() override { return std::move(problems_[next_++]); }
+
+  private:
+    std::vector<LoadProblem> problems_;
+    std::size_t next_ = 0;
+};
+
+class UnparsedLines final : public ProblemSource {
+  public:
+    explicit UnparsedLines(const profile::Snapshot& file) : file_(file) {}
+    bool Peek(int& line) override {
+        if (next_ == file_.UnparsedCount()) return false;
+        line = file_.UnparsedAt(next_).line;
+        return true;
+    }
+    LoadProblem Take() override {
+        profile::LineView line = file_.UnparsedAt(next_++);
+        return Problem(line.line, "", line.text, "not a section, key=value or comment; ignored");
+    }
+
+  private:
+    const profile::Snapshot& file_;
+    std::size_t next_ = 0;
+};
+
+class UnknownSections final : public ProblemSource {
+  public:
+    UnknownSections(const profile::Snapshot& file, const MapTable& table)
+        : file_(file), table_(table) {}
+    bool Peek(int& line) override {
+        while (next_ < file_.SectionCount() && IsKnownSection(table_, file_.SectionAt(next_).name))
+            ++next_;
+        if (next_ == file_.SectionCount()) return false;
+        line = file_.SectionAt(next_).line;
+        return true;
+    }
+    LoadProblem Take() override {
+        profile::SectionView section = file_.SectionAt(next_++);
+        std::string name(section.name);
+        return Problem(section.line, name, "[" + name + "]",
+                       "no MAPS key names this section; ignored");
+    }
+
+  private:
+    const profile::Snapshot& file_;
+    const MapTable& table_;
+    std::size_t next_ = 0;
+};
 
 // Readers see the first line of a key, across every section of one name:
-// a later line of the same key is never read.
-void AddDuplicateLines(const profile::Snapshot& file, const MapTable& table,
-                       std::vector<LoadProblem>& problems) {
-    struct FirstLine {
-        int line;
-        int header;  // of the section that holds it
-    };
-    std::map<std::string, std::map<std::string, FirstLine>> seen;  // by section, by key
-    for (const profile::Section& section : file.sections()) {
-        // What a section of its own would not load is reported once already.
-        if (!IsKnownSection(table, section.name)) continue;
-        std::map<std::string, FirstLine>& keys = seen[FoldedName(section.name)];
-        for (const profile::Entry& entry : section.entries) {
-            auto [first, inserted] =
-                keys.try_emplace(FoldedName(entry.key), FirstLine{entry.line, section.line});
-            if (inserted) continue;
-            std::string where = "line " + std::to_string(first->second.line);
-            if (first->second.header != section.line) {
-                where += ", in the earlier [" + section.name + "] section of line " +
-                         std::to_string(first->second.header);
+// a later line of the same key is never read. What a section of its own
+// would not load is reported once already.
+class DuplicateLines final : public ProblemSource {
+  public:
+    DuplicateLines(const profile::Snapshot& file, const MapTable& table)
+        : file_(file), table_(table) {}
+    bool Peek(int& line) override {
+        while (section_ < file_.SectionCount()) {
+            profile::SectionView section = file_.SectionAt(section_);
+            if (entry_ == 0 && !IsKnownSection(table_, section.name)) entry_ = section.entries;
+            for (; entry_ < section.entries; ++entry_) {
+                profile::EntryView entry = file_.EntryAt(section_, entry_);
+                if (entry.first_of_key) continue;
+                line = entry.line;
+                return true;
             }
-            std::string reason =
-                EqualNames(section.name.c_str(), kSectionMaps)
-                    ? "the map is listed already on " + where + "; this line is never read"
-                    : "the key is written already on " + where + "; this line is never read";
-            problems.push_back(Problem(entry.line, section.name, entry.key, reason));
+            ++section_;
+            entry_ = 0;
         }
+        return false;
+    }
+    LoadProblem Take() override {
+        profile::SectionView section = file_.SectionAt(section_);
+        profile::EntryView entry = file_.EntryAt(section_, entry_);
+        profile::KeyPlace first = file_.FirstLineOfKey(section_, entry_++);
+        std::string name(section.name);
+        std::string where = "line " + std::to_string(first.line);
+        if (first.header != section.line) {
+            where +=
+                ", in the earlier [" + name + "] section of line " + std::to_string(first.header);
+        }
+        std::string reason =
+            IsName(section.name, kSectionMaps)
+                ? "the map is listed already on " + where + "; this line is never read"
+                : "the key is written already on " + where + "; this line is never read";
+        return Problem(entry.line, name, entry.key, reason);
+    }
+
+  private:
+    const profile::Snapshot& file_;
+    const MapTable& table_;
+    std::size_t section_ = 0;
+    std::size_t entry_ = 0;
+};
+
+// Hands on the problems of every source in line order; on one line, those
+// of an earlier source first.
+std::size_t Merge(ProblemSource* const* sources, std::size_t count, const ProblemVisitor& visit) {
+    std::size_t made = 0;
+    for (;;) {
+        ProblemSource* next = nullptr;
+        int next_line = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            int line = 0;
+            if (sources[i]->Peek(line) && (next == nullptr || line < next_line)) {
+                next = sources[i];
+                next_line = line;
+            }
+        }
+        if (next == nullptr) return made;
+        visit(next->Take());
+        ++made;
     }
 }
 
@@ -286,21 +389,36 @@ std::vector<LoadProblem> CheckSettings(const profile::Snapshot& file) {
     return problems;
 }
 
+std::vector<LoadProblem> LoadWithNotes(const profile::Snapshot& file, MapTable& table) {
+    std::vector<LoadProblem> notes;
+    Collector collector(file, notes);
+    LoadMaps(table, Reader(file), &collector);
+    return notes;
+}
+
+std::size_t VisitLoadProblems(const profile::Snapshot& file, const MapTable& table,
+                              std::vector<LoadProblem> notes, const ProblemVisitor& visit) {
+    ListedProblems loader(std::move(notes));
+    UnparsedLines unparsed(file);
+    UnknownSections sections(file, table);
+    DuplicateLines duplicates(file, table);
+    ListedProblems settings(CheckSettings(file));
+    ProblemSource* const sources[] = {&loader, &unparsed, &sections, &duplicates, &settings};
+    return Merge(sources, std::size(sources), visit);
+}
+
 std::vector<LoadProblem> ReportLoad(const profile::Snapshot& file, MapTable& table) {
     std::vector<LoadProblem> problems;
-    Collector collector(file, problems);
-    LoadMaps(table, Reader(file), &collector);
-    AddFileProblems(file, table, problems);
-    AddDuplicateLines(file, table, problems);
-    for (LoadProblem& problem : CheckSettings(file)) problems.push_back(std::move(problem));
-    std::stable_sort(problems.begin(), problems.end(),
-                     [](const LoadProblem& a, const LoadProblem& b) { return a.line < b.line; });
+    std::vector<LoadProblem> notes = LoadWithNotes(file, table);
+    VisitLoadProblems(file, table, std::move(notes),
+                      [&](const LoadProblem& problem) { problems.push_back(problem); });
     return problems;
 }
 
 std::size_t CountLoadProblems(const profile::Snapshot& file) {
     MapTable table;
-    std::size_t count = ReportLoad(file, table).size();
+    std::vector<LoadProblem> notes = LoadWithNotes(file, table);
+    std::size_t count = VisitLoadProblems(file, table, std::move(notes), [](const LoadProblem&) {});
     ClearMapTable(table);
     StoreMap(table, 0, nullptr);
     return count;

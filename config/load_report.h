@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,23 @@ struct LoadProblem {
 // Loads file into table as the library does (the caller clears it) and
 // lists what was left out, in line order.
 std::vector<LoadProblem> ReportLoad(const profile::Snapshot& file, MapTable& table);
+
+// ReportLoad in two steps, for a caller that shows the loaded table before
+// the problems, or does not keep them: a file of many problems then costs
+// no memory for them.
+//
+// Loads file into table as the library does (the caller clears it); returns
+// what the loader noted, bounded by its buffers, for VisitLoadProblems.
+std::vector<LoadProblem> LoadWithNotes(const profile::Snapshot& file, MapTable& table);
+
+using ProblemVisitor = std::function<void(const LoadProblem&)>;
+
+// Hands to visit, one at a time and in ReportLoad's order, the loader's notes
+// and every other problem of file as loaded into table. Returns how many
+// there were.
+// REQUIRES: table and notes are what LoadWithNotes made of file.
+std::size_t VisitLoadProblems(const profile::Snapshot& file, const MapTable& table,
+                              std::vector<LoadProblem> notes, const ProblemVisitor& visit);
 
 // How many problems ReportLoad lists for file.
 std::size_t CountLoadProblems(const profile::Snapshot& file);

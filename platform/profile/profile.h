@@ -139,6 +139,35 @@ struct Section {
     std::vector<Entry> entries;
 };
 
+// Views of a snapshot's lines, into its bytes: nothing is copied, and they
+// live as long as the snapshot. For a caller that walks a whole file.
+struct EntryView {
+    std::string_view key;
+    std::string_view value;
+    int line;  // from 1
+    // Whether this is the first line of its key among the sections of its
+    // name: the line readers see.
+    bool first_of_key;
+};
+
+struct SectionView {
+    std::string_view name;
+    int line;             // of its header
+    std::size_t entries;  // how many key lines it holds
+};
+
+struct LineView {
+    int line;  // from 1
+    std::string_view text;
+};
+
+// Where readers find a key: its first line among the sections of one name,
+// and the header line of the section that holds it.
+struct KeyPlace {
+    int line;
+    int header;
+};
+
 class Snapshot {
   public:
     Snapshot();
@@ -162,6 +191,23 @@ class Snapshot {
     // The first entry of that key in the section (in any section of that
     // name), or nullptr.
     const Entry* FindEntry(const char* section, const char* key) const;
+
+    // The sections in file order, and their key lines, as views; what
+    // sections() lists, without making it.
+    std::size_t SectionCount() const;
+    // REQUIRES: section < SectionCount().
+    SectionView SectionAt(std::size_t section) const;
+    // REQUIRES: entry < SectionAt(section).entries.
+    EntryView EntryAt(std::size_t section, std::size_t entry) const;
+    // Where readers find the key of that entry. REQUIRES: as EntryAt.
+    KeyPlace FirstLineOfKey(std::size_t section, std::size_t entry) const;
+    // The number of the first section of that name; SectionCount() when
+    // there is none (also for a null name).
+    std::size_t FindSectionNumber(const char* name) const;
+    // The lines unparsed() lists, as views.
+    std::size_t UnparsedCount() const;
+    // REQUIRES: line < UnparsedCount().
+    LineView UnparsedAt(std::size_t line) const;
 
     // GetPrivateProfileString and GetPrivateProfileInt on this version.
     int ReadString(const char* section, const char* key, const char* default_value, char* out,

@@ -317,6 +317,49 @@ const Entry* Snapshot::FindEntry(const char* section, const char* key) const {
     return made.get();
 }
 
+std::size_t Snapshot::SectionCount() const {
+    return index_->sections.size();
+}
+
+SectionView Snapshot::SectionAt(std::size_t section) const {
+    const Index::SectionPlace& place = index_->sections[section];
+    return {index_->SectionName(static_cast<std::uint32_t>(section)), static_cast<int>(place.line),
+            place.end_entry - place.first_entry};
+}
+
+EntryView Snapshot::EntryAt(std::size_t section, std::size_t entry) const {
+    auto number = static_cast<std::uint32_t>(index_->sections[section].first_entry + entry);
+    ScannedLine line = index_->LineAt(index_->entry_offsets[number]);
+    return {line.name, line.value, static_cast<int>(index_->entry_lines[number]),
+            index_->first_of_key[number]};
+}
+
+KeyPlace Snapshot::FirstLineOfKey(std::size_t section, std::size_t entry) const {
+    const Index& index = *index_;
+    auto number = static_cast<std::uint32_t>(index.sections[section].first_entry + entry);
+    std::uint32_t first = index.FindEntry(index.sections[section].group, index.EntryName(number));
+    // The section that holds it: the last one that starts at or before it.
+    auto holder = std::upper_bound(
+        index.sections.begin(), index.sections.end(), first,
+        [](std::uint32_t e, const Index::SectionPlace& place) { return e < place.first_entry; });
+    return {static_cast<int>(index.entry_lines[first]), static_cast<int>((holder - 1)->line)};
+}
+
+std::size_t Snapshot::FindSectionNumber(const char* name) const {
+    if (name == nullptr) return SectionCount();
+    std::uint32_t group = index_->FindGroup(QueryName(name));
+    return group == kNone ? SectionCount() : index_->groups[group].first_section;
+}
+
+std::size_t Snapshot::UnparsedCount() const {
+    return index_->unparsed.size();
+}
+
+LineView Snapshot::UnparsedAt(std::size_t line) const {
+    const Index::LinePlace& place = index_->unparsed[line];
+    return {static_cast<int>(place.line), index_->LineAt(place.offset).text};
+}
+
 int Snapshot::ReadString(const char* section, const char* key, const char* default_value, char* out,
                          int capacity) const {
     if (out == nullptr || capacity < 1) return 0;

@@ -412,6 +412,66 @@ TEST(ProfileSnapshot, ReadsAsThePlainReading) {
     }
 }
 
+// The line of the plain reading's section that holds entry.
+int HeaderOf(const PlainReading& plain, const Entry* entry) {
+    for (const Section& section : plain.sections) {
+        if (!section.entries.empty() && entry >= &section.entries.front() &&
+            entry <= &section.entries.back()) {
+            return section.line;
+        }
+    }
+    return 0;
+}
+
+// The views over a snapshot's bytes show what the lists made of them show:
+// each line's place, and for each key line whether readers see it and where
+// they find its key instead.
+TEST(ProfileSnapshot, ViewsReadAsThePlainReading) {
+    std::mt19937 random(20261225);
+    for (int round = 0; round < 1500; ++round) {
+        std::string bytes = testing::RandomFile(random);
+        SCOPED_TRACE(::testing::Message()
+                     << "round " << round << ": " << ::testing::PrintToString(bytes));
+        PlainReading plain;
+        ReadPlainly(bytes, plain);
+        auto snapshot = SnapshotBuilder::Build(bytes, true);
+
+        ASSERT_EQ(snapshot->UnparsedCount(), plain.unparsed.size());
+        for (std::size_t i = 0; i < plain.unparsed.size(); ++i) {
+            LineView line = snapshot->UnparsedAt(i);
+            ASSERT_EQ(line.line, plain.unparsed[i].first);
+            ASSERT_EQ(line.text, plain.unparsed[i].second);
+        }
+        ASSERT_EQ(snapshot->SectionCount(), plain.sections.size());
+        for (std::size_t i = 0; i < plain.sections.size(); ++i) {
+            const Section& expected = plain.sections[i];
+            SectionView got = snapshot->SectionAt(i);
+            ASSERT_EQ(got.name, expected.name);
+            ASSERT_EQ(got.line, expected.line);
+            ASSERT_EQ(got.entries, expected.entries.size());
+            std::string name = Folded(expected.name);
+            std::string asked = " " + name + "\t";
+            const Section* first = plain.first.at(name);
+            ASSERT_EQ(snapshot->FindSectionNumber(asked.c_str()),
+                      static_cast<std::size_t>(first - plain.sections.data()));
+            for (std::size_t e = 0; e < got.entries; ++e) {
+                EntryView entry = snapshot->EntryAt(i, e);
+                ASSERT_EQ(entry.key, expected.entries[e].key);
+                ASSERT_EQ(entry.value, expected.entries[e].value);
+                ASSERT_EQ(entry.line, expected.entries[e].line);
+                const Entry* seen = plain.entries.at({name, Folded(entry.key)});
+                ASSERT_EQ(entry.first_of_key, seen == &expected.entries[e]);
+                KeyPlace place = snapshot->FirstLineOfKey(i, e);
+                ASSERT_EQ(place.line, seen->line);
+                ASSERT_EQ(place.header, HeaderOf(plain, seen));
+            }
+        }
+        EXPECT_EQ(snapshot->FindSectionNumber("never-a-section"), snapshot->SectionCount());
+        EXPECT_EQ(snapshot->FindSectionNumber(nullptr), snapshot->SectionCount());
+        if (HasFatalFailure()) return;
+    }
+}
+
 TEST(ProfileHostileFile, RandomBytesReadSafely) {
     std::mt19937 random(7);
     const std::string alphabet = "[]=;# \t\r\n\0aAzZ\x80\xFF";

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -127,17 +126,20 @@ std::string Shown(const config::LoadProblem& problem) {
     return shown;
 }
 
-void PrintProblems(const std::vector<config::LoadProblem>& problems) {
+void PrintProblem(const config::LoadProblem& p) {
+    std::printf("  line %d", p.line);
+    if (!p.section.empty()) std::printf(" [%s]", ForTerminal(p.section).c_str());
+    std::printf(" %s: %s\n", Shown(p).c_str(), p.reason.c_str());
+}
+
+// Each as it is found: a file of millions of ignored lines needs no list of
+// them. Returns how many there were.
+std::size_t PrintProblems(const profile::Snapshot& file, const MapTable& table,
+                          std::vector<config::LoadProblem> notes) {
     std::printf("Ignored or cut:\n");
-    if (problems.empty()) {
-        std::printf("  nothing\n");
-        return;
-    }
-    for (const config::LoadProblem& p : problems) {
-        std::printf("  line %d", p.line);
-        if (!p.section.empty()) std::printf(" [%s]", ForTerminal(p.section).c_str());
-        std::printf(" %s: %s\n", Shown(p).c_str(), p.reason.c_str());
-    }
+    std::size_t count = config::VisitLoadProblems(file, table, std::move(notes), PrintProblem);
+    if (count == 0) std::printf("  nothing\n");
+    return count;
 }
 
 }  // namespace
@@ -155,15 +157,14 @@ int CheckCommand(int argc, char** argv) {
     std::printf("Configuration file: %s\n\n", path.c_str());
 
     MapTable table;
-    std::vector<config::LoadProblem> problems = config::ReportLoad(*file, table);
+    std::vector<config::LoadProblem> notes = config::LoadWithNotes(*file, table);
     PrintMaps(table);
     std::printf("\n");
     PrintSelectors(table);
     std::printf("\n");
     PrintDeadKeys(table);
     std::printf("\n");
-    PrintProblems(problems);
-    bool clean = problems.empty();
+    bool clean = PrintProblems(*file, table, std::move(notes)) == 0;
     ClearMapTable(table);
     StoreMap(table, 0, nullptr);
     return clean ? 0 : 1;
