@@ -99,8 +99,9 @@ std::shared_ptr<const std::string> Cache::TakeBytes(const std::string& path, con
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = files_.find(path);
     if (it == files_.end() || !(it->second.id == id) || !it->second.settled) return nullptr;
-    it->second.snapshot.reset();
-    return it->second.bytes;
+    std::shared_ptr<const std::string> bytes = std::move(it->second.bytes);
+    files_.erase(it);
+    return bytes;
 }
 
 void Cache::Forget(const std::string& path) {

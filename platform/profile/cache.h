@@ -30,9 +30,11 @@ void RememberSnapshot(const std::string& path, const FileId& id, std::string byt
                       std::int64_t read_start);
 
 // The bytes cached for path when they are certainly those of the file with
-// that id (the copy has that id and is settled), else null. The cached parse
-// is let go of, so that a writer editing the bytes holds the file only once
-// besides its result; the next reader parses again.
+// that id (the copy has that id and is settled), else null. The cache lets
+// go of them and of their parse, so that a writer editing the bytes holds
+// the file only once besides its result, and can drop them once it has that
+// result; the writer remembers what it writes, and a reader after a failed
+// write reads the file again.
 std::shared_ptr<const std::string> TakeCurrentBytes(const std::string& path, const FileId& id);
 
 // Drops what is cached for path.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -54,6 +56,7 @@ class Changes {
         });
     }
 
+    bool empty() const { return list_.empty(); }
     // The bytes with every change made.
     std::string Apply() const {
         std::size_t size = bytes_.size();
@@ -145,8 +148,8 @@ std::string NewSection(const ScannedLine* last, std::string_view section, std::s
     return out;
 }
 
-std::string SetValue(std::string_view bytes, std::string_view section, std::string_view key,
-                     std::string_view value) {
+Changes SetValue(std::string_view bytes, std::string_view section, std::string_view key,
+                 std::string_view value) {
     std::string_view eol = LineBreakOf(SkipByteOrderMark(bytes));
     Changes changes(bytes);
     SectionWalk walk(bytes, section);
@@ -178,20 +181,20 @@ std::string SetValue(std::string_view bytes, std::string_view section, std::stri
         text.append(key).append("=").append(value).append(eol);
         changes.Insert(changes.OffsetOf(last_key) + last_key.raw.size(), std::move(text));
     }
-    return changes.Apply();
+    return changes;
 }
 
-std::string DeleteKey(std::string_view bytes, std::string_view section, std::string_view key) {
+Changes DeleteKey(std::string_view bytes, std::string_view section, std::string_view key) {
     Changes changes(bytes);
     SectionWalk walk(bytes, section);
     ScannedLine line;
     while (walk.Next(line)) {
         if (walk.in_section() && IsKeyLine(line, key)) changes.Drop(line);
     }
-    return changes.Apply();
+    return changes;
 }
 
-std::string DeleteSection(std::string_view bytes, std::string_view section) {
+Changes DeleteSection(std::string_view bytes, std::string_view section) {
     Changes changes(bytes);
     SectionWalk walk(bytes, section);
     ScannedLine line;
@@ -202,7 +205,7 @@ std::string DeleteSection(std::string_view bytes, std::string_view section) {
             changes.Drop(line);
         }
     }
-    return changes.Apply();
+    return changes;
 }
 
 std::string Folded(std::string_view name) {
@@ -247,7 +250,7 @@ constexpr std::size_t kKept = static_cast<std::size_t>(-1);
 // first written; a key the section lacks goes, when it is first written,
 // after what is then the last key of the first section of the name (or its
 // header), and the keys added after it follow it.
-std::string SetValues(std::string_view bytes, const ProfileEdit* edits, std::size_t count) {
+Changes SetValues(std::string_view bytes, const ProfileEdit* edits, std::size_t count) {
     std::string_view section = TrimBlanks(edits[0].section);
     std::vector<KeyWrites> keys;  // in the order of their first writes
     std::unordered_map<std::string, std::size_t> by_name;
@@ -326,7 +329,7 @@ std::string SetValues(std::string_view bytes, const ProfileEdit* edits, std::siz
         changes.Insert(changes.OffsetOf(anchor->line) + anchor->line.raw.size(), std::move(text));
     }
     changes.SortInFileOrder();
-    return changes.Apply();
+    return changes;
 }
 
 bool IsRowOfSets(const ProfileEdit& first, const ProfileEdit& next) {
@@ -348,7 +351,9 @@ bool IsWritable(const ProfileEdit& edit) {
     return !HasLineBreak(edit.value);
 }
 
-std::string ApplyEdit(std::string_view bytes, const ProfileEdit& edit) {
+namespace {
+
+Changes ChangesOf(std::string_view bytes, const ProfileEdit& edit) {
     std::string_view section = TrimBlanks(edit.section);
     std::string_view key = TrimBlanks(edit.key);
     switch (edit.kind) {
@@ -359,26 +364,52 @@ std::string ApplyEdit(std::string_view bytes, const ProfileEdit& edit) {
         case EditKind::kDeleteSection:
             return DeleteSection(bytes, section);
     }
-    return std::string(bytes);
+    return Changes(bytes);
+}
+
+// The edits made in order, a row of kSetValue edits to one section in one
+// step: the bytes after the last step that changed them, or nothing when
+// none did. Each step's result replaces the one before, and release() is
+// called once the bytes given are no longer needed, so that no more than
+// two versions of the file are held at once.
+template <typename Release>
+std::optional<std::string> EditInSteps(std::string_view bytes,
+                                       const std::vector<ProfileEdit>& edits, Release release) {
+    std::optional<std::string> updated;
+    std::string_view current = bytes;
+    for (std::size_t i = 0; i < edits.size();) {
+        std::size_t row = 1;
+        while (i + row < edits.size() && IsRowOfSets(edits[i], edits[i + row])) ++row;
+        Changes changes =
+            row > 1 ? SetValues(current, &edits[i], row) : ChangesOf(current, edits[i]);
+        i += row;
+        if (changes.empty()) continue;
+        std::string next = changes.Apply();
+        if (next == current) continue;  // a value written as it was
+        bool first = !updated;
+        updated = std::move(next);
+        current = *updated;
+        if (first) release();
+    }
+    return updated;
+}
+
+}  // namespace
+
+std::string ApplyEdit(std::string_view bytes, const ProfileEdit& edit) {
+    return ChangesOf(bytes, edit).Apply();
 }
 
 std::string ApplyEdits(std::string_view bytes, const std::vector<ProfileEdit>& edits,
                        bool* changed) {
-    std::string updated;
-    std::string_view current = bytes;
-    *changed = false;
-    for (std::size_t i = 0; i < edits.size();) {
-        std::size_t row = 1;
-        while (i + row < edits.size() && IsRowOfSets(edits[i], edits[i + row])) ++row;
-        std::string next =
-            row > 1 ? SetValues(current, &edits[i], row) : ApplyEdit(current, edits[i]);
-        *changed = *changed || next != current;
-        updated = std::move(next);
-        current = updated;
-        i += row;
-    }
-    if (edits.empty()) updated = std::string(bytes);
-    return updated;
+    std::optional<std::string> updated = EditInSteps(bytes, edits, [] {});
+    *changed = updated.has_value();
+    return updated ? std::move(*updated) : std::string(bytes);
+}
+
+std::optional<std::string> ApplyEditsReleasing(std::shared_ptr<const std::string>& bytes,
+                                               const std::vector<ProfileEdit>& edits) {
+    return EditInSteps(*bytes, edits, [&] { bytes.reset(); });
 }
 
 }  // namespace zelta::profile

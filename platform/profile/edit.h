@@ -5,6 +5,8 @@
 // byte, and new lines take the line break that the file already uses.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,5 +51,14 @@ std::string ApplyEdit(std::string_view bytes, const ProfileEdit& edit);
 // REQUIRES: IsWritable(edit) for each edit.
 std::string ApplyEdits(std::string_view bytes, const std::vector<ProfileEdit>& edits,
                        bool* changed);
+
+// ApplyEdits for a caller that hands the bytes over: the edited bytes when a
+// step changed them, else nothing (bytes left as they are). bytes is reset
+// as soon as a step changes them, and each step's result replaces the one
+// before, so that no more than two versions of the file are held at once
+// (where no one else shares the bytes).
+// REQUIRES: bytes is not null; IsWritable(edit) for each edit.
+std::optional<std::string> ApplyEditsReleasing(std::shared_ptr<const std::string>& bytes,
+                                               const std::vector<ProfileEdit>& edits);
 
 }  // namespace zelta::profile

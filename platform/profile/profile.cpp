@@ -40,6 +40,9 @@ std::shared_ptr<const std::string> BytesToEdit(const std::string& path, const st
             return cached;
         }
     }
+    // An older copy is of no use to the writer: it would only be held beside
+    // the file read anew.
+    ForgetSnapshot(path);
     current = ReadFile(target);
     if (current.status == ReadStatus::kFailed) return nullptr;
     return std::make_shared<const std::string>(std::move(current.bytes));
@@ -74,11 +77,9 @@ bool EditLocked(const std::string& path, const std::string& target,
     // Written as soon as one edit changes something, as the same edits one
     // by one would write (and so make) the file, even when a later one puts
     // back what was there.
-    bool changed = false;
-    std::string updated = ApplyEdits(*before, edits, &changed);
-    if (!changed) return true;  // also a deletion from a missing file
-    before.reset();             // the cache lets go of the old bytes once the new ones are in
-    return ReplaceLocked(path, target, std::move(updated), current, folder_fd, start);
+    std::optional<std::string> updated = ApplyEditsReleasing(before, edits);
+    if (!updated) return true;  // also a deletion from a missing file
+    return ReplaceLocked(path, target, std::move(*updated), current, folder_fd, start);
 }
 
 // Runs write(path, target, folder_fd) under the lock of the file's folder,
