@@ -158,6 +158,9 @@ class X11EndToEnd : public ::testing::Test {
             ready = recorder_->WaitForCharacters(1, 100ms);
         }
         ASSERT_TRUE(ready) << "Mirla never translated F12\n" << mirla_->stderr_text();
+        // Keys pressed just after a text still go through Mirla for a moment
+        // (KeyboardHolds::kLinger): the tests start once they no longer do.
+        recorder_->Collect(100ms);
         recorder_->Clear();
     }
 

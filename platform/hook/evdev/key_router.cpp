@@ -222,10 +222,12 @@ void KeyRouter::HandleKey(Device& device, std::uint16_t code, std::int32_t value
         event.repeat = value == 2;
         pass = proc_(0, key->virtual_key, keys::KeyData(event)) != -1;
     }
+    // What the hook queued comes first: a dead key's default text goes
+    // before the key that the follow-up map lacks and the hook passes on.
+    TypeQueued();
     // A release goes out even when swallowed, so that a key passed on before
     // a change of map is not left down.
     if (pass || value == 0) Emit(code, value);
-    TypeQueued();
 }
 
 void KeyRouter::Emit(std::uint16_t code, std::int32_t value) {

@@ -17,12 +17,14 @@
 //   it passes on is re-emitted on the virtual keyboard, a key it swallows is
 //   not. A release always goes out for a key that is down on the virtual
 //   keyboard, so nothing sticks.
-// - The characters the hook queued are typed after it returns, with the
-//   modifiers released; those still held are pressed again just before the
-//   next key goes out, so that a modifier released meanwhile does not seem
-//   tapped to the application. A key the user holds that the text types is
-//   let go for the text and stays up until the user lets go of it too:
-//   pressing it again would type it once more.
+// - The characters the hook queued are typed after it returns, before the
+//   key goes out when the hook passes it on (a dead key's default text, then
+//   the key its follow-up map lacks), with the modifiers released; those
+//   still held are pressed again just before the next key goes out, so
+//   that a modifier released meanwhile does not seem tapped to the
+//   application. A key the user holds that the text types is let go for the
+//   text and stays up until the user lets go of it too: pressing it again
+//   would type it once more.
 // - Backspace, Escape and Enter held together (the panic sequence) release
 //   every device and every key and call the panic handler.
 //

@@ -12,8 +12,10 @@
 // - The XKB map notification of the core keyboard, when the server has XKB
 //   (the core MappingNotify does not reach an XKB client): a new layout is
 //   read again once kMappingDebounce has passed without another.
-// Grabbed on each physical keyboard (IsPhysicalKeyboard): passive key grabs
-// for key press and release, as grab_plan.h plans them, changed one key at a
+// Grabbed on each physical keyboard (IsPhysicalKeyboard): synchronous passive
+// key grabs for key press and release (a grabbed press freezes the keyboard
+// until the backend has taken it: KeyboardHolds, key_fate.h), as grab_plan.h
+// plans them, changed one key at a
 // time (DiffGrabs). The grabs are applied again kGrabDebounce after the hook's
 // first change from another thread, at once after a change made while a
 // keystroke is handled (a dead key needs its follow-up key), and at once after

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 
 namespace zelta::hook {
@@ -72,6 +73,63 @@ class KeyFates {
     }
 
     std::array<KeyFate, 256> fates_{};
+};
+
+// When the backend holds a keyboard with an active grab of its own. The
+// passive grabs are synchronous: at a grabbed press the server freezes the
+// keyboard and keeps its next events. The backend then takes the keyboard
+// (an active grab, so that the events the server kept come to the backend:
+// replayed past a grab that has ended, the server would lose them), handles
+// the press, types, and lets the keyboard go on. Every key of the keyboard
+// now reaches the backend and leaves in order after the text. The hold ends
+// kLinger after every key pressed since it began is up again (keys held from
+// before it do not keep it; their release comes through it all the same),
+// so that a key sent on through XTest is not overtaken by its own release
+// going straight past an ended hold.
+//
+// An event the server delivered through the hold before it processed the
+// end (its serial is below the end's request) reaches the backend after the
+// end: the keyboard was not frozen for it, and a press takes the keyboard
+// again.
+struct HoldStep {
+    bool take = false;  // take the keyboard before the event is handled
+    bool thaw = false;  // let the frozen keyboard go on after it is handled
+    bool operator==(const HoldStep&) const = default;
+};
+
+class KeyboardHolds {
+  public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr auto kLinger = std::chrono::milliseconds(30);
+
+    // A key event of device that came through a grab, with the serial the
+    // server gave it.
+    HoldStep OnKey(int device, std::uint8_t keycode, KeyPhase phase, unsigned long serial,
+                   Clock::time_point now);
+    // The next held device whose hold has lingered long enough at now, or 0.
+    int Due(Clock::time_point now) const;
+    // The backend let go of device with the request of this serial.
+    void Ended(int device, unsigned long serial);
+    // When Due next names a device; Clock::time_point::max() for never.
+    Clock::time_point NextEnd() const;
+    bool held(int device) const;
+    // The device has gone, or the grabs were dropped: no hold remains.
+    void Forget(int device);
+    void Clear() { holds_.fill({}); }
+
+  private:
+    struct Hold {
+        int device = 0;  // 0: this entry is free
+        bool active = false;
+        std::array<std::uint64_t, 4> down{};
+        Clock::time_point ends = Clock::time_point::max();
+        unsigned long end_serial = 0;  // of the last end, while not active
+    };
+    Hold* Find(int device);
+    const Hold* Find(int device) const;
+
+    // Keyboards at once: more than a desk has.
+    std::array<Hold, 8> holds_{};
 };
 
 }  // namespace zelta::hook

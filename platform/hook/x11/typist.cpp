@@ -252,7 +252,7 @@ void Typist::Type(const std::vector<std::uint8_t>& bytes) {
     std::vector<std::uint32_t> keysyms = KeysymsOf(bytes);
     if (keysyms.empty()) return;
     BindMissing(keysyms);
-    Held held = LetGo();
+    Held held = LetGo(TypedKeys(keysyms));
     TypeKeysyms(keysyms);
     Relock(held);
     PressAgain(held);
@@ -282,7 +282,16 @@ void Typist::BindMissing(const std::vector<std::uint32_t>& keysyms) {
     std::this_thread::sleep_for(kMappingSettle);
 }
 
-Typist::Held Typist::LetGo() {
+std::bitset<256> Typist::TypedKeys(const std::vector<std::uint32_t>& keysyms) const {
+    std::bitset<256> codes;
+    for (std::uint32_t keysym : keysyms) {
+        Slot slot;
+        if (Lookup(keysym, slot) && slot.keycode < 256) codes.set(slot.keycode);
+    }
+    return codes;
+}
+
+Typist::Held Typist::LetGo(const std::bitset<256>& typed) {
     // Whatever the user holds would change the characters: let go of it.
     char keymap[32] = {};
     XQueryKeymap(display_, keymap);
@@ -292,6 +301,10 @@ Typist::Held Typist::LetGo() {
         // since: let XTest go too (the server drops the release, the key being
         // up already), or its next press would count as a repeat.
         if (xtest_down_.test(code) && !down(code)) Release(code);
+        // The server drops the press of a key that is down already: a key the
+        // user holds goes up for the text, and stays up (pressed again it
+        // would type once more).
+        if (typed.test(code) && down(code) && !modifier_keys_.test(code)) Release(code);
     }
     Held held;
     for (unsigned code = 8; code < 256; ++code) {

@@ -83,7 +83,8 @@ class Typist {
     // The phases of Type, in order.
     std::vector<std::uint32_t> KeysymsOf(const std::vector<std::uint8_t>& bytes) const;
     void BindMissing(const std::vector<std::uint32_t>& keysyms);
-    Held LetGo();
+    std::bitset<256> TypedKeys(const std::vector<std::uint32_t>& keysyms) const;
+    Held LetGo(const std::bitset<256>& typed);
     void TypeKeysyms(const std::vector<std::uint32_t>& keysyms);
     void Relock(const Held& held);
     void PressAgain(const Held& held);

@@ -53,6 +53,11 @@ int ReportBrokenConnection(Display* display) {
 
 std::once_flag error_handler_once;
 
+KeyPhase PhaseOf(const XIDeviceEvent& event) {
+    if (event.evtype != XI_KeyPress) return KeyPhase::kRelease;
+    return (event.flags & XIKeyRepeat) != 0 ? KeyPhase::kRepeat : KeyPhase::kPress;
+}
+
 // Thread safety: mutex_ guards what the hook hands over (the wanted grabs,
 // the posted characters) and the selection schedule; the hook's side takes
 // it under the library lock, the backend's thread alone and never while it
@@ -92,6 +97,8 @@ class X11Backend final : public Backend {
 
     void HandleEvent(XEvent& event) EXCLUDES(mutex_);
     void HandleKey(const XIDeviceEvent& event) EXCLUDES(mutex_);
+    void TakeKeyboard(int device);
+    void EndHolds(Clock::time_point now);
     bool AskHook(unsigned keycode, KeyPhase phase, unsigned x_state);
     void HandleRawRelease(const XIRawEvent& raw);
     void Send(unsigned keycode, KeyOutput output);
@@ -141,6 +148,7 @@ class X11Backend final : public Backend {
     GrabSet applied_;
     bool have_applied_ = false;
     KeyFates fates_;
+    KeyboardHolds holds_;
     std::set<std::pair<unsigned, unsigned>> reported_;  // (scan, modifier index)
 };
 
@@ -290,6 +298,7 @@ void X11Backend::Start() {
     // Nothing carries over from an earlier Install.
     held_.clear();
     fates_.Clear();
+    holds_.Clear();
     reported_.clear();
     have_applied_ = false;
     SelectRootEvents();
@@ -329,6 +338,7 @@ void X11Backend::RunDueWork(Clock::time_point now) {
     if (due.mapping) ReloadMapping();
     if (due.focus) RefreshFocus();
     TypePending();
+    EndHolds(now);
 }
 
 void X11Backend::DispatchEvents() {
@@ -344,7 +354,8 @@ int X11Backend::TimeoutMs() {
     auto now = Clock::now();
     MutexLock lock(mutex_);
     if (!pending_chars_.empty()) return 0;
-    auto wait = std::chrono::ceil<std::chrono::milliseconds>(schedule_.NextDeadline(now) - now);
+    auto deadline = std::min(schedule_.NextDeadline(now), holds_.NextEnd());
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
     return static_cast<int>(
         std::clamp<std::int64_t>(wait.count(), 0, SelectionSchedule::kFocusRefresh.count()));
 }
@@ -389,9 +400,16 @@ void X11Backend::HandleEvent(XEvent& event) {
     if (!XGetEventData(display_, &event.xcookie)) return;
     switch (event.xcookie.evtype) {
         case XI_KeyPress:
-        case XI_KeyRelease:
-            HandleKey(*static_cast<XIDeviceEvent*>(event.xcookie.data));
+        case XI_KeyRelease: {
+            const auto& key = *static_cast<XIDeviceEvent*>(event.xcookie.data);
+            HoldStep step = holds_.OnKey(key.deviceid, static_cast<std::uint8_t>(key.detail & 0xFF),
+                                         PhaseOf(key), key.serial, Clock::now());
+            if (step.take) TakeKeyboard(key.deviceid);
+            HandleKey(key);
+            if (step.thaw) XIAllowEvents(display_, key.deviceid, XIAsyncDevice, CurrentTime);
+            XFlush(display_);
             break;
+        }
         case XI_HierarchyChanged: {
             MutexLock lock(mutex_);
             schedule_.DevicesChanged();
@@ -408,9 +426,7 @@ void X11Backend::HandleEvent(XEvent& event) {
 
 void X11Backend::HandleKey(const XIDeviceEvent& event) {
     const auto keycode = static_cast<std::uint8_t>(event.detail & 0xFF);
-    KeyPhase phase = KeyPhase::kRelease;
-    if (event.evtype == XI_KeyPress)
-        phase = (event.flags & XIKeyRepeat) != 0 ? KeyPhase::kRepeat : KeyPhase::kPress;
+    KeyPhase phase = PhaseOf(event);
     if (!fates_.ReachesHook(keycode, phase)) return;
     bool swallowed = AskHook(keycode, phase, static_cast<unsigned>(event.mods.effective));
     ApplyUrgentGrabs();
@@ -418,7 +434,26 @@ void X11Backend::HandleKey(const XIDeviceEvent& event) {
     // the hook then passes on.
     TypePending();
     Send(keycode, fates_.Settle(keycode, phase, swallowed));
-    XFlush(display_);
+}
+
+// What the server kept behind a frozen keyboard comes to the holder
+// (key_fate.h); without the hold (another client holds the keyboard) it
+// goes on as the grab would have sent it.
+void X11Backend::TakeKeyboard(int device) {
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_KeyPress);
+    XISetMask(bits, XI_KeyRelease);
+    XIEventMask mask{device, sizeof bits, bits};
+    XIGrabDevice(display_, device, root_, CurrentTime, None, XIGrabModeAsync, XIGrabModeAsync,
+                 False, &mask);
+}
+
+void X11Backend::EndHolds(Clock::time_point now) {
+    while (int device = holds_.Due(now)) {
+        unsigned long serial = NextRequest(display_);
+        XIUngrabDevice(display_, device, CurrentTime);
+        holds_.Ended(device, serial);
+    }
 }
 
 bool X11Backend::AskHook(unsigned keycode, KeyPhase phase, unsigned x_state) {
@@ -494,6 +529,10 @@ void X11Backend::Ungrab(const GrabKey& key, const HeldGrab& held) {
 void X11Backend::UngrabAll() {
     for (const auto& [key, held] : held_) Ungrab(key, held);
     held_.clear();
+    for (int device : keyboards_) {
+        if (holds_.held(device)) XIUngrabDevice(display_, device, CurrentTime);
+        holds_.Forget(device);
+    }
 }
 
 void X11Backend::Grab(const GrabKey& key, const KeyGrab& plan) {
@@ -508,7 +547,7 @@ void X11Backend::Grab(const GrabKey& key, const KeyGrab& plan) {
     XISetMask(bits, XI_KeyRelease);
     XIEventMask mask{key.device, sizeof bits, bits};
     int failed =
-        XIGrabKeycode(display_, key.device, static_cast<int>(key.keycode), root_, XIGrabModeAsync,
+        XIGrabKeycode(display_, key.device, static_cast<int>(key.keycode), root_, XIGrabModeSync,
                       XIGrabModeAsync, False, &mask, static_cast<int>(mods.size()), mods.data());
     if (failed <= 0) {
         held_[key] = HeldGrab{plan.any_modifier, plan.states};
