@@ -205,13 +205,18 @@ class DuplicateLines final : public ProblemSource {
     DuplicateLines(const profile::Snapshot& file, const MapTable& table)
         : file_(file), table_(table) {}
     bool Peek(int& line) override {
+        // Asked again until taken: the line is counted once.
+        if (pending_) {
+            line = pending_line_;
+            return true;
+        }
         while (section_ < file_.SectionCount()) {
             profile::SectionView section = file_.SectionAt(section_);
             if (entry_ == 0 && !IsKnownSection(table_, section.name)) entry_ = section.entries;
             for (; entry_ < section.entries; ++entry_) {
-                profile::EntryView entry = file_.EntryAt(section_, entry_);
-                if (entry.first_of_key) continue;
-                line = entry.line;
+                if (file_.IsFirstOfKey(section_, entry_)) continue;
+                pending_ = true;
+                pending_line_ = line = file_.EntryAt(section_, entry_).line;
                 return true;
             }
             ++section_;
@@ -220,6 +225,7 @@ class DuplicateLines final : public ProblemSource {
         return false;
     }
     LoadProblem Take() override {
+        pending_ = false;
         profile::SectionView section = file_.SectionAt(section_);
         profile::EntryView entry = file_.EntryAt(section_, entry_);
         profile::KeyPlace first = file_.FirstLineOfKey(section_, entry_++);
@@ -241,6 +247,8 @@ class DuplicateLines final : public ProblemSource {
     const MapTable& table_;
     std::size_t section_ = 0;
     std::size_t entry_ = 0;
+    bool pending_ = false;
+    int pending_line_ = 0;
 };
 
 // Hands on the problems of every source in line order; on one line, those

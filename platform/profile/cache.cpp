@@ -61,9 +61,17 @@ std::shared_ptr<const Snapshot> Cache::Current(const std::string& path) {
         }
     }
     CachedFile fresh;
+    std::optional<FileId> same;  // the file's id when it holds the copy's bytes
+    if (known.bytes && !known.settled) same = FileHolding(path, *known.bytes);
     if (known.bytes && known.settled) {
         fresh = std::move(known);  // current; only its parse is still to do
+    } else if (same && *same == known.id) {
+        fresh = std::move(known);
+        fresh.settled = Settled(path, *same, read_start);
     } else {
+        // Read anew, the file is not held beside an older copy.
+        Forget(path);
+        known = CachedFile{};
         FileRead read = ReadFile(path);
         if (read.status != ReadStatus::kRead) {
             Forget(path);
@@ -71,12 +79,7 @@ std::shared_ptr<const Snapshot> Cache::Current(const std::string& path) {
         }
         fresh.id = read.id;
         fresh.settled = Settled(path, read.id, read_start);
-        if (known.bytes && known.id == read.id && *known.bytes == read.bytes) {
-            fresh.bytes = std::move(known.bytes);
-            fresh.snapshot = std::move(known.snapshot);
-        } else {
-            fresh.bytes = std::make_shared<const std::string>(std::move(read.bytes));
-        }
+        fresh.bytes = std::make_shared<const std::string>(std::move(read.bytes));
     }
     if (!fresh.snapshot) fresh.snapshot = SnapshotBuilder::Build(fresh.bytes, true);
     std::shared_ptr<const Snapshot> result = fresh.snapshot;

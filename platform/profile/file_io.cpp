@@ -195,6 +195,29 @@ FileRead ReadFile(const std::string& path) {
     return result;
 }
 
+std::optional<FileId> FileHolding(const std::string& path, std::string_view bytes) {
+    FileOps& ops = CurrentFileOps();
+    Fd fd(ops.OpenForReading(path.c_str()));
+    if (fd.get() < 0) return std::nullopt;
+    struct stat info {};
+    if (ops.Fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    char buffer[65536];
+    std::size_t at = 0;
+    for (;;) {
+        ssize_t got = read(fd.get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (got == 0) break;
+        auto size = static_cast<std::size_t>(got);
+        if (bytes.substr(at, size) != std::string_view(buffer, size)) return std::nullopt;
+        at += size;
+    }
+    if (at != bytes.size()) return std::nullopt;
+    return IdOf(info);
+}
+
 namespace {
 
 bool LockExclusive(int fd) {

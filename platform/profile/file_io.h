@@ -40,6 +40,11 @@ struct FileRead {
 // to read, an I/O error). Never blocks on a FIFO.
 FileRead ReadFile(const std::string& path);
 
+// The id of the regular file at path when it holds exactly bytes, read a
+// piece at a time so that the file is never held beside them; nothing when
+// it differs, or is no regular file that can be read.
+std::optional<FileId> FileHolding(const std::string& path, std::string_view bytes);
+
 // What ReadFile gives for the regular file at path, but its bytes (status
 // kRead, bytes empty); nothing when no regular file is there.
 std::optional<FileRead> StatRegularFile(const std::string& path);

@@ -199,6 +199,9 @@ class Snapshot {
     SectionView SectionAt(std::size_t section) const;
     // REQUIRES: entry < SectionAt(section).entries.
     EntryView EntryAt(std::size_t section, std::size_t entry) const;
+    // EntryAt(section, entry).first_of_key, without the work of the rest.
+    // REQUIRES: as EntryAt.
+    bool IsFirstOfKey(std::size_t section, std::size_t entry) const;
     // Where readers find the key of that entry. REQUIRES: as EntryAt.
     KeyPlace FirstLineOfKey(std::size_t section, std::size_t entry) const;
     // The number of the first section of that name; SectionCount() when

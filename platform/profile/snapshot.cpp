@@ -1,6 +1,6 @@
 // A parsed file as an index into its bytes: per section header, key line and
-// unparsed line one small record, and two open-addressing tables (section
-// names, and the first line of each key in each name). Values are read from
+// unparsed line one small record, and open-addressing tables (section names,
+// and the first line of each key in each name of many keys). Values are read from
 // the bytes when asked for; the Section and Entry objects of the interface
 // are made on first use, for what is asked for only.
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/profile/line_scan.h"
@@ -51,14 +52,14 @@ std::uint32_t KeyHash(std::string_view key) {
 
 // Tables of record numbers by hash, each a range of one array of slots,
 // searched by linear probing from a place taken from the hash within the
-// range; about 1.25 slots per record. A slot keeps the hash beside the
-// number, so that a probe touches a record only when the hashes agree.
+// range; about 1.25 slots per record, four bytes each: a probe compares the
+// record itself, which keeps the tables small beside the file.
 class Slots {
   public:
     // The room a table of that many records takes.
     static std::uint64_t RoomFor(std::uint64_t records) { return records + records / 4 + 1; }
 
-    void Size(std::uint64_t slots) { slots_.assign(slots, Slot{}); }
+    void Size(std::uint64_t slots) { slots_.assign(slots, 0); }
 
     // In the table of size slots at start: the record in the first slot
     // from hash's place on for which match() holds, or kNone when an empty
@@ -68,12 +69,12 @@ class Slots {
                        std::uint32_t insert = kNone) {
         std::uint64_t at = (std::uint64_t{hash} * size) >> 32;
         for (;;) {
-            Slot& slot = slots_[start + at];
-            if (slot.record == 0) {
-                if (insert != kNone) slot = {insert + 1, hash};
+            std::uint32_t& slot = slots_[start + at];
+            if (slot == 0) {
+                if (insert != kNone) slot = insert + 1;
                 return kNone;
             }
-            if (slot.hash == hash && match(slot.record - 1)) return slot.record - 1;
+            if (match(slot - 1)) return slot - 1;
             if (++at == size) at = 0;
         }
     }
@@ -85,12 +86,39 @@ class Slots {
     std::uint64_t size() const { return slots_.size(); }
 
   private:
-    struct Slot {
-        std::uint32_t record = 0;  // its number plus one; 0: empty
-        std::uint32_t hash = 0;
-    };
-    std::vector<Slot> slots_ = std::vector<Slot>(1);
+    std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(1);  // record + 1; 0: empty
 };
+
+// Offsets into the file that grow with their number, in four bytes each:
+// the bits above the low 32 change once in 4 GiB and are kept apart, as the
+// numbers at which they step up.
+class Offsets {
+  public:
+    void reserve(std::size_t count) { low_.reserve(count); }
+    void push_back(std::uint64_t offset) {
+        while ((offset >> 32) > steps_.size()) steps_.push_back(low_.size());
+        low_.push_back(static_cast<std::uint32_t>(offset));
+    }
+    std::uint64_t operator[](std::size_t number) const {
+        auto high = static_cast<std::uint64_t>(
+            std::upper_bound(steps_.begin(), steps_.end(), number) - steps_.begin());
+        return high << 32 | low_[number];
+    }
+    std::size_t size() const { return low_.size(); }
+
+  private:
+    std::vector<std::uint32_t> low_;
+    std::vector<std::size_t> steps_;  // steps_[k]: the first number at or past (k + 1) << 32
+};
+
+// Every how many entries the line number is kept: counting the lines from
+// one kept costs a few lines' scan, keeping each would cost four bytes an
+// entry.
+constexpr std::uint32_t kLineMark = 16;
+
+// A name's keys are found by a table only when it has more than this many;
+// fewer are searched in line order, as fast and without the table's room.
+constexpr std::uint32_t kKeysWithoutTable = 8;
 
 // Copies a listing (names each followed by a zero byte) and its closing zero
 // as the names come, cut as the listing contract says.
@@ -158,40 +186,52 @@ int ParseNumber(std::string_view text) {
 }  // namespace
 
 struct Snapshot::Index {
+    // Every record a few bytes: a file of short lines has nearly as many
+    // records as bytes.
     struct SectionPlace {
-        std::uint64_t offset;  // of the header line
         std::uint32_t line;
-        std::uint32_t group;  // the sections of its name
-        std::uint32_t first_entry;
-        std::uint32_t end_entry;
+        std::uint32_t first_entry;    // its entries run to the next section's first
         std::uint32_t next_in_group;  // kNone for the last
-    };
-    struct LinePlace {
-        std::uint64_t offset;
-        std::uint32_t line;
     };
     struct Group {
         std::uint32_t first_section;
-        std::uint32_t entries;      // in all its sections
-        std::uint64_t slots_start;  // of its table of keys in key_slots
+        std::uint32_t entries;  // in all its sections
+        std::uint32_t table;    // in table_starts; kNone: searched in line order
     };
 
     std::string_view bytes;
     std::vector<SectionPlace> sections;
-    // Entry n starts at entry_offsets[n], on line entry_lines[n].
-    std::vector<std::uint64_t> entry_offsets;
-    std::vector<std::uint32_t> entry_lines;
+    Offsets section_offsets;  // of the header lines
+    // Entry n starts at entry_offsets[n]; the line of every kLineMark-th
+    // entry is kept, those between are counted from it (EntryLine).
+    Offsets entry_offsets;
+    std::vector<std::uint32_t> line_marks;
     // Whether entry n is the first line of its key among the sections of
     // its name: what a key listing shows.
     std::vector<bool> first_of_key;
-    std::vector<LinePlace> unparsed;
+    Offsets unparsed_offsets;
+    std::vector<std::uint32_t> unparsed_lines;
     std::vector<Group> groups;  // in the order their names first appear
     Slots group_slots;          // groups by name
-    // Per group, a table of the first entry of each key: each name's keys
-    // lie together, so that building and reading a section stays in a few
-    // cache lines.
+    // Per group of many keys, a table of the first entry of each key: each
+    // name's keys lie together, so that building and reading a section
+    // stays in a few cache lines.
     Slots key_slots;
+    std::vector<std::uint64_t> table_starts;  // in key_slots
 
+    std::uint32_t EntryLine(std::uint32_t entry) const {
+        std::uint32_t mark = entry / kLineMark;
+        std::uint32_t line = line_marks[mark];
+        std::uint64_t target = entry_offsets[entry];
+        LineCursor cursor(bytes, static_cast<std::size_t>(entry_offsets[mark * kLineMark]));
+        ScannedLine passed;
+        while (cursor.offset() < target && cursor.Next(passed)) ++line;
+        return line;
+    }
+    std::uint32_t EndEntry(std::uint32_t section) const {
+        return section + 1 < sections.size() ? sections[section + 1].first_entry
+                                             : static_cast<std::uint32_t>(entry_offsets.size());
+    }
     ScannedLine LineAt(std::uint64_t offset) const {
         LineCursor cursor(bytes, static_cast<std::size_t>(offset));
         ScannedLine line;
@@ -207,7 +247,7 @@ struct Snapshot::Index {
         return TrimBlanks(zero == std::string_view::npos ? name : name.substr(0, zero));
     }
     std::string_view SectionName(std::uint32_t section) const {
-        return LineAt(sections[section].offset).name;
+        return LineAt(section_offsets[section]).name;
     }
     std::uint32_t FindGroup(std::string_view name, std::uint32_t hash,
                             std::uint32_t insert = kNone) {
@@ -223,21 +263,36 @@ struct Snapshot::Index {
             return SameName(SectionName(groups[group].first_section), name);
         });
     }
-    // The first entry of key in the group.
+    // The first entry of key in the group; with insert, a group with a
+    // table takes insert as that key's first entry when it has none.
     std::uint32_t FindEntry(std::uint32_t group, std::string_view key, std::uint32_t hash,
                             std::uint32_t insert = kNone) {
         const Group& g = groups[group];
+        if (g.table == kNone) return std::as_const(*this).FindEntry(group, key);
         return key_slots.Find(
-            g.slots_start, Slots::RoomFor(g.entries), hash,
+            table_starts[g.table], Slots::RoomFor(g.entries), hash,
             [&](std::uint32_t entry) { return SameName(EntryName(entry), key); }, insert);
     }
     // The same for readers; with found, the entry's line as well.
     std::uint32_t FindEntry(std::uint32_t group, std::string_view key,
                             ScannedLine* found = nullptr) const {
         const Group& g = groups[group];
-        std::uint32_t entry = key_slots.Find(
-            g.slots_start, Slots::RoomFor(g.entries), KeyHash(key),
-            [&](std::uint32_t candidate) { return SameName(EntryName(candidate), key); });
+        std::uint32_t entry = kNone;
+        if (g.table != kNone) {
+            entry = key_slots.Find(
+                table_starts[g.table], Slots::RoomFor(g.entries), KeyHash(key),
+                [&](std::uint32_t candidate) { return SameName(EntryName(candidate), key); });
+        } else {
+            for (std::uint32_t s = g.first_section; s != kNone && entry == kNone;
+                 s = sections[s].next_in_group) {
+                for (std::uint32_t e = sections[s].first_entry; e < EndEntry(s); ++e) {
+                    if (SameName(EntryName(e), key)) {
+                        entry = e;
+                        break;
+                    }
+                }
+            }
+        }
         if (found != nullptr && entry != kNone) *found = LineAt(entry_offsets[entry]);
         return entry;
     }
@@ -245,13 +300,13 @@ struct Snapshot::Index {
     Entry MakeEntry(std::uint32_t number) const {
         ScannedLine line = LineAt(entry_offsets[number]);
         return {std::string(line.name), std::string(line.value),
-                static_cast<int>(entry_lines[number])};
+                static_cast<int>(EntryLine(number))};
     }
     Section MakeSection(std::uint32_t number) const {
         const SectionPlace& place = sections[number];
         Section section{std::string(SectionName(number)), static_cast<int>(place.line), {}};
-        section.entries.reserve(place.end_entry - place.first_entry);
-        for (std::uint32_t entry = place.first_entry; entry < place.end_entry; ++entry) {
+        section.entries.reserve(EndEntry(number) - place.first_entry);
+        for (std::uint32_t entry = place.first_entry; entry < EndEntry(number); ++entry) {
             section.entries.push_back(MakeEntry(entry));
         }
         return section;
@@ -285,10 +340,10 @@ const std::vector<Section>& Snapshot::sections() const {
 
 const std::vector<std::pair<int, std::string>>& Snapshot::unparsed() const {
     std::call_once(lists_->unparsed_once, [this] {
-        lists_->unparsed.reserve(index_->unparsed.size());
-        for (const Index::LinePlace& place : index_->unparsed) {
-            lists_->unparsed.emplace_back(static_cast<int>(place.line),
-                                          std::string(index_->LineAt(place.offset).text));
+        lists_->unparsed.reserve(UnparsedCount());
+        for (std::size_t i = 0; i < UnparsedCount(); ++i) {
+            LineView line = UnparsedAt(i);
+            lists_->unparsed.emplace_back(line.line, std::string(line.text));
         }
     });
     return lists_->unparsed;
@@ -323,26 +378,32 @@ std::size_t Snapshot::SectionCount() const {
 
 SectionView Snapshot::SectionAt(std::size_t section) const {
     const Index::SectionPlace& place = index_->sections[section];
-    return {index_->SectionName(static_cast<std::uint32_t>(section)), static_cast<int>(place.line),
-            place.end_entry - place.first_entry};
+    auto number = static_cast<std::uint32_t>(section);
+    return {index_->SectionName(number), static_cast<int>(place.line),
+            index_->EndEntry(number) - place.first_entry};
 }
 
 EntryView Snapshot::EntryAt(std::size_t section, std::size_t entry) const {
     auto number = static_cast<std::uint32_t>(index_->sections[section].first_entry + entry);
     ScannedLine line = index_->LineAt(index_->entry_offsets[number]);
-    return {line.name, line.value, static_cast<int>(index_->entry_lines[number]),
+    return {line.name, line.value, static_cast<int>(index_->EntryLine(number)),
             index_->first_of_key[number]};
+}
+
+bool Snapshot::IsFirstOfKey(std::size_t section, std::size_t entry) const {
+    return index_->first_of_key[index_->sections[section].first_entry + entry];
 }
 
 KeyPlace Snapshot::FirstLineOfKey(std::size_t section, std::size_t entry) const {
     const Index& index = *index_;
     auto number = static_cast<std::uint32_t>(index.sections[section].first_entry + entry);
-    std::uint32_t first = index.FindEntry(index.sections[section].group, index.EntryName(number));
+    std::uint32_t group = index.FindGroup(index.SectionName(static_cast<std::uint32_t>(section)));
+    std::uint32_t first = index.FindEntry(group, index.EntryName(number));
     // The section that holds it: the last one that starts at or before it.
     auto holder = std::upper_bound(
         index.sections.begin(), index.sections.end(), first,
         [](std::uint32_t e, const Index::SectionPlace& place) { return e < place.first_entry; });
-    return {static_cast<int>(index.entry_lines[first]), static_cast<int>((holder - 1)->line)};
+    return {static_cast<int>(index.EntryLine(first)), static_cast<int>((holder - 1)->line)};
 }
 
 std::size_t Snapshot::FindSectionNumber(const char* name) const {
@@ -352,12 +413,12 @@ std::size_t Snapshot::FindSectionNumber(const char* name) const {
 }
 
 std::size_t Snapshot::UnparsedCount() const {
-    return index_->unparsed.size();
+    return index_->unparsed_lines.size();
 }
 
 LineView Snapshot::UnparsedAt(std::size_t line) const {
-    const Index::LinePlace& place = index_->unparsed[line];
-    return {static_cast<int>(place.line), index_->LineAt(place.offset).text};
+    return {static_cast<int>(index_->unparsed_lines[line]),
+            index_->LineAt(index_->unparsed_offsets[line]).text};
 }
 
 int Snapshot::ReadString(const char* section, const char* key, const char* default_value, char* out,
@@ -381,8 +442,8 @@ int Snapshot::ReadString(const char* section, const char* key, const char* defau
         bool room = true;
         for (std::uint32_t s = index.groups[group].first_section; s != kNone && room;
              s = index.sections[s].next_in_group) {
-            for (std::uint32_t e = index.sections[s].first_entry;
-                 e < index.sections[s].end_entry && room; ++e) {
+            for (std::uint32_t e = index.sections[s].first_entry; e < index.EndEntry(s) && room;
+                 ++e) {
                 if (index.first_of_key[e]) room = listing.Add(index.EntryName(e));
             }
         }
@@ -435,9 +496,11 @@ std::shared_ptr<const Snapshot> SnapshotBuilder::Build(std::shared_ptr<const std
         }
     }
     index->sections.reserve(sections);
+    index->section_offsets.reserve(sections);
     index->entry_offsets.reserve(entries);
-    index->entry_lines.reserve(entries);
-    index->unparsed.reserve(unparsed);
+    index->line_marks.reserve(entries / kLineMark + 1);
+    index->unparsed_offsets.reserve(unparsed);
+    index->unparsed_lines.reserve(unparsed);
     index->group_slots.Size(Slots::RoomFor(sections));
     std::vector<std::uint32_t> last_of_group;  // while building only
 
@@ -451,32 +514,35 @@ std::shared_ptr<const Snapshot> SnapshotBuilder::Build(std::shared_ptr<const std
             case LineKind::kSection: {
                 auto section = static_cast<std::uint32_t>(index->sections.size());
                 auto first = static_cast<std::uint32_t>(index->entry_offsets.size());
-                index->sections.push_back({offset, number, 0, first, first, kNone});
+                index->sections.push_back({number, first, kNone});
+                index->section_offsets.push_back(offset);
                 auto fresh = static_cast<std::uint32_t>(index->groups.size());
                 group = index->FindGroup(line.name, SectionHash(line.name), fresh);
                 if (group == kNone) {
                     group = fresh;
-                    index->groups.push_back({section, 0, 0});
+                    index->groups.push_back({section, 0, kNone});
                     last_of_group.push_back(section);
                 } else {
                     index->sections[last_of_group[group]].next_in_group = section;
                     last_of_group[group] = section;
                 }
-                index->sections.back().group = group;
                 break;
             }
             case LineKind::kEntry:
                 if (group == kNone) {
-                    index->unparsed.push_back({offset, number});
+                    index->unparsed_offsets.push_back(offset);
+                    index->unparsed_lines.push_back(number);
                     break;
                 }
                 index->entry_offsets.push_back(offset);
-                index->entry_lines.push_back(number);
-                ++index->sections.back().end_entry;
+                if (index->entry_offsets.size() % kLineMark == 1) {
+                    index->line_marks.push_back(number);
+                }
                 ++index->groups[group].entries;
                 break;
             case LineKind::kOther:
-                index->unparsed.push_back({offset, number});
+                index->unparsed_offsets.push_back(offset);
+                index->unparsed_lines.push_back(number);
                 break;
             case LineKind::kBlank:
             case LineKind::kComment:
@@ -487,18 +553,22 @@ std::shared_ptr<const Snapshot> SnapshotBuilder::Build(std::shared_ptr<const std
     // The key tables, name by name: the first line of each key wins.
     std::uint64_t slots = 0;
     for (Index::Group& g : index->groups) {
-        g.slots_start = slots;
+        if (g.entries <= kKeysWithoutTable) continue;
+        g.table = static_cast<std::uint32_t>(index->table_starts.size());
+        index->table_starts.push_back(slots);
         slots += Slots::RoomFor(g.entries);
     }
     index->key_slots.Size(slots);
     index->first_of_key.assign(index->entry_offsets.size(), false);
     for (std::uint32_t g = 0; g < index->groups.size(); ++g) {
+        bool tabled = index->groups[g].table != kNone;
         for (std::uint32_t s = index->groups[g].first_section; s != kNone;
              s = index->sections[s].next_in_group) {
-            for (std::uint32_t e = index->sections[s].first_entry; e < index->sections[s].end_entry;
-                 ++e) {
+            for (std::uint32_t e = index->sections[s].first_entry; e < index->EndEntry(s); ++e) {
                 std::string_view name = index->EntryName(e);
-                index->first_of_key[e] = index->FindEntry(g, name, KeyHash(name), e) == kNone;
+                index->first_of_key[e] = tabled
+                                             ? index->FindEntry(g, name, KeyHash(name), e) == kNone
+                                             : std::as_const(*index).FindEntry(g, name) == e;
             }
         }
     }
