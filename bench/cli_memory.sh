@@ -1,9 +1,11 @@
 #!/bin/bash
 # Peak memory (maximum resident set size, from GNU time) of zelta-cli check,
-# import and export on generated files: a 200 MB configuration file, one of
-# 100,000 small sections, and 100 MB of NUL bytes. Run by hand:
+# import, export and upgrade on generated files: a 200 MB configuration
+# file, one of 100,000 small sections, and 100 MB of NUL bytes. Run by hand:
 #   bash bench/cli_memory.sh build/release/tools/cli/zelta-cli [folder]
-# Prints one line per command and file: size, peak RSS, and their ratio.
+# Prints one line per command and file: size, peak RSS, their ratio, and
+# whether the peak stays within twice the file and 8 MB for the program
+# (what tests/cli/memory_test.cpp asserts on smaller files).
 set -euo pipefail
 cli=${1:?usage: cli_memory.sh PATH-TO-ZELTA-CLI [FOLDER]}
 work=${2:-$(mktemp -d)}
@@ -53,7 +55,8 @@ measure() {  # label file command...
     # errors go before it.
     kb=$(/usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -n 1 || true)
     awk -v l="$label" -v s="$size" -v k="$kb" \
-        'BEGIN { printf "%-22s %8.1f MB file %8.1f MB peak %5.2fx\n", l, s/1048576, k/1024, k*1024/s }'
+        'BEGIN { printf "%-22s %8.1f MB file %8.1f MB peak %5.2fx  %s\n", l, s/1048576, k/1024, k*1024/s,
+                 (k*1024 <= 2*s + 8*1048576 ? "within 2x + 8 MB" : "OVER 2x + 8 MB") }'
 }
 
 for name in big small nul; do
@@ -63,4 +66,5 @@ for name in big small nul; do
     measure "import $name" "$work/$name.copy.ini" "$cli" import --ini "$work/$name.copy.ini" "$work/trip.key" Trip Trip2
     rm -f "$work/out.key"
     measure "export $name" "$f" "$cli" export --ini "$f" Work "$work/out.key" Work
+    measure "upgrade $name" "$f" "$cli" upgrade --ini "$f"
 done
