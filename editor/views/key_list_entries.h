@@ -1,5 +1,6 @@
 // The rows of the main window's key lists: list 103 names a key combination,
-// list 105 at the same index shows its replacement text.
+// list 105 at the same index shows its replacement text; both rows give
+// screen readers one spoken name for the pair.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,10 @@ struct KeyListEntry {
     std::string key_text;     // list 103: name, tab, modifier suffix [, tab, more]
     std::string text;         // list 105: the unescaped replacement text, or empty
     std::uint32_t item_data;  // scan byte * 65536 + modifier index
+    // Both lists, to screen readers: the key's whole name, its modifiers in
+    // words and what it does, e.g. "A with Shift: hello", "F5: selects
+    // Greek", "= with Shift: dead key +acute, else '". No tabs, no "»".
+    std::string spoken;
 };
 
 // The entries of one section of config_file in file order; key names that

@@ -79,6 +79,18 @@ void ListBox::Reset() {
     entries_.Reset();
 }
 
+int ListBox::SetSpokenText(int index, std::string_view text) {
+    if (index < 0 || index >= Count()) return kLbErr;
+    // Qt's item views name a row by this role before its display text.
+    model_->item(index)->setData(FromAnsi(text), Qt::AccessibleTextRole);
+    return 0;
+}
+
+std::string ListBox::SpokenText(int index) const {
+    if (index < 0 || index >= Count()) return {};
+    return ToAnsi(model_->item(index)->data(Qt::AccessibleTextRole).toString());
+}
+
 int ListBox::CurSel() const {
     const QModelIndexList selected = selectionModel()->selectedIndexes();
     return selected.isEmpty() ? kLbErr : selected.first().row();

@@ -39,6 +39,13 @@ class ListBox : public QListView, public Control {
     int TextLength(int index) const { return entries_.TextLength(index); }
     int SetItemData(int index, std::uint32_t data) { return entries_.SetItemData(index, data); }
     std::uint32_t ItemData(int index) const { return entries_.ItemData(index); }
+    // The name screen readers give entry index in place of its text, which
+    // may hold tabs or nothing at all; the list shows the text as before.
+    // Returns 0, or kLbErr (nothing changed) for an index that does not
+    // exist. SpokenText is empty for an entry never given one, which
+    // screen readers name by its text.
+    int SetSpokenText(int index, std::string_view text);
+    std::string SpokenText(int index) const;
     int FindPrefix(int start, std::string_view text) const {
         return entries_.FindPrefix(start, text);
     }

@@ -65,6 +65,28 @@ TEST_F(KeyListEntriesTest, MapEntries) {
     }
 }
 
+// Each row's spoken name: the whole key name, the modifiers in words and
+// what the key does, without the tabs and "»" the lists show.
+TEST_F(KeyListEntriesTest, SpokenNamesSayKeyModifiersAndAction) {
+    struct Case {
+        const char* section;
+        bool selectors;
+        std::vector<std::string> spoken;
+    } cases[] = {
+        {"Selectors", true, {"F1: selects Work", "F2 with Ctrl and Alt: selects <off>"}},
+        {"Work",
+         false,
+         {"A: hello world", "= with Shift: dead key +acute, else \\", "Backspace: +grave,x", "-: +",
+          "Right Shift with Shift: shift"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> spoken;
+        for (const KeyListEntry& entry : ReadKeyListEntries(file_.c_str(), c.section, c.selectors))
+            spoken.push_back(entry.spoken);
+        EXPECT_EQ(spoken, c.spoken) << c.section;
+    }
+}
+
 TEST_F(KeyListEntriesTest, MissingSectionGivesNothing) {
     EXPECT_TRUE(ReadKeyListEntries(file_.c_str(), "Nowhere", false).empty());
 }

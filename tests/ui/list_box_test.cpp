@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QImage>
 #include <QTest>
 #include <string>
@@ -266,6 +267,34 @@ TEST(ListBox, EveryByteRoundTripsThroughAnEntry) {
     EXPECT_EQ(list.Text(index), bytes);
     EXPECT_EQ(list.FindExact(-1, bytes), index);
     EXPECT_EQ(list.TextLength(index), 255);
+}
+
+// The rows as a screen reader names them: the list's accessible children.
+std::vector<std::string> SpokenRows(ListBox& list) {
+    std::vector<std::string> rows;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&list);
+    if (accessible == nullptr) return rows;
+    for (int i = 0; i < accessible->childCount(); ++i)
+        rows.push_back(accessible->child(i)->text(QAccessible::Name).toStdString());
+    return rows;
+}
+
+// A spoken text names its row for screen readers, goes with the entry when
+// others are placed before it, and changes nothing the list shows.
+TEST(ListBox, SpokenTextNamesTheRowForScreenReaders) {
+    ListBox list(103, style::kSorted, nullptr);
+    list.resize(100, 100);
+    list.show();
+    Filled(list, {"F1\t\t\xBB [Work]", "A\t(S)"});
+    EXPECT_EQ(list.SetSpokenText(1, "F1: selects Work"), 0);
+    EXPECT_EQ(list.SetSpokenText(2, "nothing"), kLbErr);
+    EXPECT_EQ(list.SetSpokenText(-1, "nothing"), kLbErr);
+    EXPECT_EQ(list.Add("B"), 1);
+    EXPECT_EQ(SpokenRows(list), (std::vector<std::string>{"A\t(S)", "B", "F1: selects Work"}));
+    EXPECT_EQ(list.SpokenText(2), "F1: selects Work");
+    EXPECT_EQ(list.SpokenText(0), "") << "never given one";
+    EXPECT_EQ(Texts(list), (std::vector<std::string>{"A\t(S)", "B", "F1\t\t\xBB [Work]"}));
+    EXPECT_EQ(list.FindExact(-1, "F1: selects Work"), kLbErr) << "searches find the shown text";
 }
 
 }  // namespace
