@@ -17,6 +17,7 @@ namespace zelta::app {
 namespace {
 
 constexpr const char* kNotAssigned = "<not assigned>";
+constexpr QLatin1StringView kProductName("Mirla");
 constexpr int kKeyListTabStops[] = {40, 70};
 
 // What an empty key list says: how to make a first map, or a first key.
@@ -56,9 +57,15 @@ void MainWindow::RefreshView(ViewPart part) {
     }
 }
 
+// The title shows only the map; screen readers, which name the window by
+// its title, also hear whose window it is.
 void MainWindow::RefreshTitle() {
     std::uint8_t selected = GETSELECTED();
     SetCaption(selected > 0 ? MAPBYINDEX(selected) : settings_.title_when_off);
+    const QString caption = windowTitle();
+    setAccessibleName(caption.compare(kProductName, Qt::CaseInsensitive) == 0
+                          ? caption
+                          : caption + QStringLiteral(" - ") + kProductName);
     emit CurrentMapShown();
 }
 
@@ -127,6 +134,8 @@ void MainWindow::FillKeyLists(const char* section, bool selectors) {
         int index = keys->Add(entry.key_text);
         texts->Insert(index, entry.text);
         keys->SetItemData(index, entry.item_data);
+        keys->SetSpokenText(index, entry.spoken);
+        texts->SetSpokenText(index, entry.spoken);
     }
 }
 
