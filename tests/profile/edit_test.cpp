@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -307,6 +309,40 @@ class NoFlushOps : public testing::RecordingOps {
   public:
     int Fsync(int) override { return 0; }
 };
+
+// A writer that hands its bytes over gets what the edits one by one give,
+// and the bytes are let go of exactly when an edit changed them.
+TEST(ProfileEditProperty, HandedOverBytesAreLetGoOfOnceChanged) {
+    static const char* const kNames[] = {"a", "B", "s", "T", "new"};
+    static const char* const kValues[] = {"", "1", " v w "};
+    std::mt19937 random(20261225);
+    for (int round = 0; round < 2000; ++round) {
+        std::string before = testing::RandomFile(random);
+        std::vector<ProfileEdit> edits(1 + random() % 4);
+        for (ProfileEdit& edit : edits) {
+            // Mostly writes to one section, so that rows of them are made in one step.
+            edit.kind =
+                random() % 4 == 0 ? static_cast<EditKind>(random() % 3) : EditKind::kSetValue;
+            edit.section = kNames[random() % 2];
+            edit.key = kNames[random() % std::size(kNames)];
+            edit.value = kValues[random() % std::size(kValues)];
+        }
+        std::string expected = before;
+        bool changed = false;
+        for (const ProfileEdit& edit : edits) {
+            std::string next = ApplyEdit(expected, edit);
+            changed = changed || next != expected;
+            expected = std::move(next);
+        }
+        auto bytes = std::make_shared<const std::string>(before);
+        std::optional<std::string> got = ApplyEditsReleasing(bytes, edits);
+        SCOPED_TRACE(::testing::Message()
+                     << "round " << round << ": " << ::testing::PrintToString(before));
+        ASSERT_EQ(got.has_value(), changed);
+        ASSERT_EQ(bytes == nullptr, changed);
+        if (got) ASSERT_EQ(*got, expected);
+    }
+}
 
 TEST(ProfileBatch, LeavesTheBytesOfTheSameWritesOneByOne) {
     ScratchFolder folder;
