@@ -65,9 +65,22 @@ MainWindow::MainWindow(std::string config_path, std::optional<std::string> start
     RouteKeyEditing();
 }
 
+namespace {
+
+// The library's status listener: a map switched by a selector hotkey wakes
+// the window at once with a poll tick, posted to its thread, instead of a
+// fast timer polling while nothing happens.
+void WakeOnStatus(void* context) {
+    auto window = static_cast<ui::WindowId>(reinterpret_cast<std::uintptr_t>(context));
+    ui::PostMessage(window, ui::kWmTimer, main_ids::kPollTimer, 0);
+}
+
+}  // namespace
+
 MainWindow::~MainWindow() {
     // Fonts need no release here; the help viewer and the hook do.
     help::QuitHelp();
+    ZeltaSetStatusListener(nullptr, nullptr);
     if (installed_) UNINSTALL();
     library_window_.reset();
 }
@@ -89,6 +102,8 @@ bool MainWindow::CheckVersion() {
 
 void MainWindow::InstallHook() {
     library_window_ = std::make_unique<LibraryWindow>(Id());
+    ZeltaSetStatusListener(WakeOnStatus,
+                           reinterpret_cast<void*>(static_cast<std::uintptr_t>(Id())));
     INSTALL(library_window_->handle(), config_path_.c_str());
     LoadedConfigFile(config_path_);  // what the window shows from now on
     installed_ = true;

@@ -16,9 +16,11 @@ void MainWindow::Timer(int timer_id) {
     PollStatus();
 }
 
-// The info box runs a nested message loop in which the timer keeps firing;
-// PollBusy makes those ticks do nothing. A hotkey pressed meanwhile sets the
-// library's flag again, and the first tick afterwards handles it.
+// Ticks come from the status listener when a selector hotkey switches the
+// map, and from a slow timer besides. The info box runs a nested message
+// loop in which ticks keep coming; PollBusy makes those do nothing. A hotkey
+// pressed meanwhile sets the library's flag again, and the first tick
+// afterwards handles it.
 void MainWindow::PollStatus() {
     if (poll_busy_ || GETSTATUS(ZELTA_STATUS_MAP_CHANGED) == 0) return;
     poll_busy_ = true;

@@ -31,6 +31,7 @@ inline constexpr int kAbout = 998;
 inline constexpr int kHelp = 999;
 
 inline constexpr int kPollTimer = 69;
-inline constexpr unsigned kPollMilliseconds = 250;
+inline constexpr unsigned kPollMilliseconds =
+    1000;  // a backstop: the status listener wakes the poll
 
 }  // namespace zelta::resources::main_ids

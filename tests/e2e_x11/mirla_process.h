@@ -21,6 +21,7 @@ class MirlaProcess {
     MirlaProcess& operator=(const MirlaProcess&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     // Waits for the next line of standard output; false when none came.
     bool ReadLine(std::string& line, std::chrono::milliseconds limit = std::chrono::seconds(10));
     // Waits until standard error holds text; returns what it holds.

@@ -188,7 +188,8 @@ TEST_F(KeyRouterTest, KeyboardGrabbedByAnotherProgramIsTakenOnceItLetsGo) {
         EXPECT_EQ(router_->busy_count(), 1u);
         EXPECT_EQ(router_->waiting_count(), 0u);
         EXPECT_TRUE(router_->every_keyboard_busy());
-        EXPECT_GT(router_->RetryTimeoutMs(), 0);
+        // No timer: its events reach us again once the other program lets go.
+        EXPECT_EQ(router_->RetryTimeoutMs(), -1);
         ASSERT_EQ(warnings_.size(), 1u);
         EXPECT_NE(warnings_[0].find("grabbed by another program"), std::string::npos);
 

@@ -23,7 +23,8 @@ TEST(IsPhysicalKeyboard, OnlyEnabledSlaveKeyboardsThatAreNotXTest) {
 // Each case starts from a schedule that has done its start-up work at 0 ms,
 // then sees its events; then what is due at a moment, and the deadline.
 TEST(SelectionSchedule, WhatFallsDueAndWhen) {
-    enum Kind { kGrabs, kGrabsAtOnce, kMapping, kDevices, kFocus, kApplied, kTake };
+    enum Kind { kGrabs, kGrabsAtOnce, kMapping, kDevices, kApplied, kTake };
+    constexpr int kNever = -1;
     struct Event {
         Kind kind;
         int ms;
@@ -33,39 +34,37 @@ TEST(SelectionSchedule, WhatFallsDueAndWhen) {
         std::vector<Event> events;
         int at_ms;
         Work due;
-        int deadline_ms;  // of NextDeadline(At(at_ms))
+        int deadline_ms;  // of NextDeadline(At(at_ms)); kNever for none
     };
     const Case cases[] = {
-        {"nothing: the focus is read again after its period", {}, 249, {}, 250},
-        {"the focus period ends", {}, 250, {false, false, true}, 250},
+        {"nothing pending: no deadline", {}, 250, {}, kNever},
+        {"nothing even much later", {}, 3'600'000, {}, kNever},
         {"grabs from the hook's side wait for the debounce", {{kGrabs, 10}}, 29, {}, 30},
-        {"and are due once it has passed", {{kGrabs, 10}}, 30, {true, false, false}, 30},
+        {"and are due once it has passed", {{kGrabs, 10}}, 30, {true, false}, 30},
         {"a burst is timed from its first change",
          {{kGrabs, 10}, {kGrabs, 25}},
          30,
-         {true, false, false},
+         {true, false},
          30},
         {"grabs changed while a key is handled are due at once",
          {{kGrabsAtOnce, 10}},
          10,
-         {true, false, false},
+         {true, false},
          10},
         {"an earlier debounced change is then due at once too",
          {{kGrabs, 10}, {kGrabsAtOnce, 12}},
          12,
-         {true, false, false},
+         {true, false},
          12},
-        {"applied grabs are due no more", {{kGrabs, 10}, {kApplied, 15}}, 40, {}, 250},
-        {"a change of devices regrabs at once", {{kDevices, 10}}, 10, {true, false, false}, 10},
+        {"applied grabs are due no more", {{kGrabs, 10}, {kApplied, 15}}, 40, {}, kNever},
+        {"a change of devices regrabs at once", {{kDevices, 10}}, 10, {true, false}, 10},
         {"a new layout waits for its debounce", {{kMapping, 10}}, 159, {}, 160},
         {"a burst of layouts is timed from the first",
          {{kMapping, 10}, {kMapping, 100}},
          160,
-         {false, true, false},
+         {false, true},
          160},
-        {"a layout read is due no more", {{kMapping, 10}, {kTake, 160}}, 200, {}, 250},
-        {"a focus change is due at once", {{kFocus, 40}}, 40, {false, false, true}, 40},
-        {"a focus read starts a new period", {{kFocus, 40}, {kTake, 40}}, 100, {}, 290},
+        {"a layout read is due no more", {{kMapping, 10}, {kTake, 160}}, 200, {}, kNever},
         {"the earliest deadline wins", {{kMapping, 10}, {kGrabs, 20}}, 21, {}, 40},
     };
     for (const Case& c : cases) {
@@ -89,9 +88,6 @@ TEST(SelectionSchedule, WhatFallsDueAndWhen) {
                 case kDevices:
                     schedule.DevicesChanged();
                     break;
-                case kFocus:
-                    schedule.FocusChanged(At(event.ms));
-                    break;
                 case kApplied:
                     schedule.GrabsApplied();
                     break;
@@ -103,8 +99,8 @@ TEST(SelectionSchedule, WhatFallsDueAndWhen) {
         Work due = schedule.DueAt(At(c.at_ms));
         EXPECT_EQ(due.grabs, c.due.grabs);
         EXPECT_EQ(due.mapping, c.due.mapping);
-        EXPECT_EQ(due.focus, c.due.focus);
-        EXPECT_EQ(schedule.NextDeadline(At(c.at_ms)), At(c.deadline_ms));
+        EXPECT_EQ(schedule.NextDeadline(At(c.at_ms)),
+                  c.deadline_ms == kNever ? Schedule::Time::max() : At(c.deadline_ms));
     }
 }
 
@@ -112,15 +108,17 @@ TEST(SelectionSchedule, StartDoesEverythingAtOnce) {
     Schedule schedule;
     schedule.MappingChanged(At(0));
     schedule.Start(At(5));
-    EXPECT_EQ(schedule.DueAt(At(5)), (Work{true, false, true}));
+    EXPECT_EQ(schedule.DueAt(At(5)), (Work{true, false}));
     EXPECT_TRUE(schedule.GrabsAtOnce());
     EXPECT_EQ(schedule.NextDeadline(At(5)), At(5));
     EXPECT_TRUE(schedule.TakeDevicesChanged());
     EXPECT_FALSE(schedule.TakeDevicesChanged());
     schedule.GrabsApplied();
     EXPECT_FALSE(schedule.GrabsAtOnce());
-    EXPECT_EQ(schedule.TakeDue(At(5)), (Work{false, false, true}));
-    EXPECT_EQ(schedule.DueAt(At(400)), (Work{false, false, true}));
+    EXPECT_EQ(schedule.TakeDue(At(5)), (Work{false, false}));
+    // Then nothing is ever due by itself: the loop waits for events.
+    EXPECT_EQ(schedule.DueAt(At(400)), (Work{false, false}));
+    EXPECT_EQ(schedule.NextDeadline(At(400)), Schedule::Time::max());
 }
 
 KeyGrab Plan(std::uint8_t keycode, std::vector<unsigned> states) {

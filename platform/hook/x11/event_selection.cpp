@@ -30,12 +30,11 @@ GrabChanges DiffGrabs(const std::map<GrabKey, HeldGrab>& held, const std::vector
     return changes;
 }
 
-void SelectionSchedule::Start(Time now) {
+void SelectionSchedule::Start(Time) {
     grabs_changed_ = true;
     grabs_at_once_ = true;
     devices_changed_ = true;
     mapping_changed_ = false;
-    focus_due_ = now;
 }
 
 void SelectionSchedule::GrabsChanged(Time now, bool at_once) {
@@ -53,14 +52,12 @@ SelectionSchedule::Work SelectionSchedule::DueAt(Time now) const {
     Work work;
     work.grabs = (grabs_changed_ && (grabs_at_once_ || now >= grabs_due_)) || devices_changed_;
     work.mapping = mapping_changed_ && now >= mapping_due_;
-    work.focus = now >= focus_due_;
     return work;
 }
 
 SelectionSchedule::Work SelectionSchedule::TakeDue(Time now) {
     Work work = DueAt(now);
     if (work.mapping) mapping_changed_ = false;
-    if (work.focus) focus_due_ = now + kFocusRefresh;
     return work;
 }
 
@@ -77,7 +74,7 @@ bool SelectionSchedule::TakeDevicesChanged() {
 
 SelectionSchedule::Time SelectionSchedule::NextDeadline(Time now) const {
     if (devices_changed_ || (grabs_changed_ && grabs_at_once_)) return now;
-    Time deadline = focus_due_;
+    Time deadline = Time::max();
     if (grabs_changed_) deadline = std::min(deadline, grabs_due_);
     if (mapping_changed_) deadline = std::min(deadline, mapping_due_);
     return deadline;

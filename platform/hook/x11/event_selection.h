@@ -7,8 +7,6 @@
 // - XI_RawKeyRelease from the master devices: raw releases arrive whatever
 //   grab is active and name the device, so they tell when a physical key
 //   goes up past the grabs (key_fate.h).
-// - Core focus changes: the focused window is read again at once, and at
-//   the latest every kFocusRefresh.
 // - The XKB map notification of the core keyboard, when the server has XKB
 //   (the core MappingNotify does not reach an XKB client): a new layout is
 //   read again once kMappingDebounce has passed without another.
@@ -79,32 +77,27 @@ class SelectionSchedule {
     // Bursts of changes cost one re-grab, one re-reading of the layout.
     static constexpr auto kGrabDebounce = std::chrono::milliseconds(20);
     static constexpr auto kMappingDebounce = std::chrono::milliseconds(150);
-    static constexpr auto kFocusRefresh = std::chrono::milliseconds(250);
 
     struct Work {
         bool grabs = false;    // apply the grabs (after listing the keyboards, if due)
         bool mapping = false;  // read the keyboard mapping again
-        bool focus = false;    // read the focused window again
         bool operator==(const Work&) const = default;
     };
 
-    // The backend's thread starts: list the keyboards, grab what is wanted
-    // (even when it was set before) and read the focus, all at once; no new
-    // layout is pending.
+    // The backend's thread starts: list the keyboards and grab what is wanted
+    // (even when it was set before), at once; no new layout is pending.
     void Start(Time now);
     // The hook changed the grabs; at_once when it did so while a keystroke
     // was being handled.
     void GrabsChanged(Time now, bool at_once);
     void DevicesChanged() { devices_changed_ = true; }
     void MappingChanged(Time now);
-    void FocusChanged(Time now) { focus_due_ = now; }
 
     // Whether the grabs must be applied before the next keystroke goes on.
     bool GrabsAtOnce() const { return grabs_changed_ && grabs_at_once_; }
     // What is due at now.
     Work DueAt(Time now) const;
-    // What is due at now, counting the layout and the focus as done: the next
-    // focus refresh falls due kFocusRefresh later.
+    // What is due at now, counting the layout as done.
     Work TakeDue(Time now);
     // The grabs were applied: nothing is pending for them until the next
     // change.
@@ -112,7 +105,8 @@ class SelectionSchedule {
     // Whether the keyboards must be listed again; true once per change.
     bool TakeDevicesChanged();
     // The earliest time at which DueAt will name some work; now or earlier
-    // when some is due already.
+    // when some is due already, Time::max() when nothing is pending (the
+    // loop then sleeps until an event comes).
     Time NextDeadline(Time now) const;
 
   private:
@@ -122,7 +116,6 @@ class SelectionSchedule {
     bool devices_changed_ = false;
     bool mapping_changed_ = false;
     Time mapping_due_{};
-    Time focus_due_{};
 };
 
 }  // namespace zelta::hook

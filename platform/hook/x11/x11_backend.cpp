@@ -72,7 +72,7 @@ class X11Backend final : public Backend {
     void Uninstall() override;
     std::int32_t CallNext(std::int16_t, std::uint16_t, std::uint32_t) override { return 0; }
     std::int16_t GetKeyState(std::uint8_t virtual_key) override;
-    std::uintptr_t GetFocus() override { return focus_.load(); }
+    std::uintptr_t GetFocus() override;
     void PostChar(std::uintptr_t window, std::uint8_t byte) override EXCLUDES(mutex_);
     void Yield() override { std::this_thread::yield(); }
     void UpdateGrabs(const GrabSet& grabs) override EXCLUDES(mutex_);
@@ -110,7 +110,6 @@ class X11Backend final : public Backend {
     void Grab(const GrabKey& key, const KeyGrab& plan);
     void Ungrab(const GrabKey& key, const HeldGrab& held);
     void ReportRefused(const KeyGrab& plan, std::size_t state);
-    void RefreshFocus();
     void TypePending() EXCLUDES(mutex_);
 
     Display* display_ = nullptr;
@@ -316,7 +315,6 @@ void X11Backend::SelectRootEvents() {
     XIEventMask raw_mask{XIAllMasterDevices, sizeof raw_bits, raw_bits};
     XISetMask(raw_bits, XI_RawKeyRelease);
     XISelectEvents(display_, root_, &raw_mask, 1);
-    XSelectInput(display_, root_, FocusChangeMask);
     // The new-keyboard notifications that come each time the keyboard that
     // types changes, a physical one and then XTest, are not selected: every
     // text would cause one.
@@ -336,7 +334,6 @@ void X11Backend::RunDueWork(Clock::time_point now) {
     }
     if (due.grabs) ApplyGrabs();
     if (due.mapping) ReloadMapping();
-    if (due.focus) RefreshFocus();
     TypePending();
     EndHolds(now);
 }
@@ -355,9 +352,9 @@ int X11Backend::TimeoutMs() {
     MutexLock lock(mutex_);
     if (!pending_chars_.empty()) return 0;
     auto deadline = std::min(schedule_.NextDeadline(now), holds_.NextEnd());
+    if (deadline == Clock::time_point::max()) return -1;  // until an event comes
     auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
-    return static_cast<int>(
-        std::clamp<std::int64_t>(wait.count(), 0, SelectionSchedule::kFocusRefresh.count()));
+    return static_cast<int>(std::clamp<std::int64_t>(wait.count(), 0, 60'000));
 }
 
 void X11Backend::Wait(int timeout_ms) {
@@ -389,11 +386,6 @@ void X11Backend::HandleEvent(XEvent& event) {
         if (event.type == MappingNotify) XRefreshKeyboardMapping(&event.xmapping);
         MutexLock lock(mutex_);
         schedule_.MappingChanged(Clock::now());
-        return;
-    }
-    if (event.type == FocusIn || event.type == FocusOut) {
-        MutexLock lock(mutex_);
-        schedule_.FocusChanged(Clock::now());
         return;
     }
     if (event.type != GenericEvent || event.xcookie.extension != xi_opcode_) return;
@@ -618,11 +610,15 @@ void X11Backend::ApplyGrabs() {
     XFlush(display_);
 }
 
-void X11Backend::RefreshFocus() {
+// Asked by the hook for a text it is about to type, on the backend's thread:
+// one round trip then, instead of following the focus while nothing is typed.
+std::uintptr_t X11Backend::GetFocus() {
+    if (!OnOwnThread() || display_ == nullptr) return focus_.load();
     Window window = None;
     int revert = 0;
     XGetInputFocus(display_, &window, &revert);
     focus_ = window == None ? 0 : static_cast<std::uintptr_t>(window);
+    return focus_.load();
 }
 
 }  // namespace

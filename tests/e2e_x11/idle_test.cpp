@@ -1,0 +1,78 @@
+// `zelta-cli run --keyboard x11` while nothing happens: no thread of it
+// wakes. Wake-ups are counted (the context switches of every thread), not
+// timed.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "tests/e2e_x11/mirla_process.h"
+#include "tests/e2e_x11/physical_keyboard.h"
+#include "tests/e2e_x11/recorder.h"
+#include "tests/e2e_x11/x_server.h"
+#include "tests/support/scratch_folder.h"
+
+namespace zelta::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Voluntary and involuntary context switches of every thread of pid, or -1.
+long ContextSwitches(pid_t pid) {
+    std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (dir == nullptr) return -1;
+    long total = 0;
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        std::ifstream status(tasks + "/" + entry->d_name + "/status");
+        for (std::string line; std::getline(status, line);) {
+            std::size_t colon = line.find(':');
+            if (line.find("ctxt_switches:") != std::string::npos && colon != std::string::npos)
+                total += std::atol(line.c_str() + colon + 1);
+        }
+    }
+    closedir(dir);
+    return total;
+}
+
+TEST(X11Idle, RunSleepsWhileNothingHappens) {
+    XServer server;
+    ASSERT_FALSE(server.display().empty()) << server.error();
+    zelta::testing::ScratchFolder folder;
+    std::string ini = folder.path().string() + "/zelta.ini";
+    std::ofstream(ini, std::ios::binary)
+        << "[MAPS]\nMain=\n+acute=\n[Main]\n88_N=!\n26_N=+acute,'\n[+acute]\n18_N=\\233\n"
+           "[ZELTA]\nSelected= 1\n";
+    PhysicalKeyboard keyboard(server.display());
+    ASSERT_TRUE(keyboard.ready());
+    Recorder recorder(server.display());
+    ASSERT_TRUE(recorder.focused());
+    MirlaProcess mirla({"--ini", ini, "--keyboard", "x11"}, {"DISPLAY=" + server.display()});
+    ASSERT_NE(mirla.WaitForStderr("translating").find("translating"), std::string::npos);
+    bool ready = false;
+    for (int attempt = 0; attempt < 100 && !ready; ++attempt) {
+        keyboard.Tap(88);
+        ready = recorder.WaitForCharacters(1, 100ms);
+    }
+    ASSERT_TRUE(ready) << mirla.stderr_text();
+    // A text, and a dead key with its follow-up key: what they start (the
+    // keyboard's hold, the grabs) must come to rest too.
+    keyboard.Tap(26);
+    keyboard.Tap(18);
+    ASSERT_TRUE(recorder.WaitForCharacters(2, 2s));
+    std::this_thread::sleep_for(300ms);
+
+    long before = ContextSwitches(mirla.pid());
+    ASSERT_GE(before, 0);
+    std::this_thread::sleep_for(2s);
+    // Polling the focus or a timer would wake it several times a second.
+    EXPECT_LE(ContextSwitches(mirla.pid()) - before, 1);
+    EXPECT_EQ(mirla.Stop(), 0) << mirla.stderr_text();
+}
+
+}  // namespace
+}  // namespace zelta::e2e
