@@ -116,8 +116,9 @@ class Offsets {
 // entry.
 constexpr std::uint32_t kLineMark = 16;
 
-// A name's keys are found by a table only when it has more than this many;
-// fewer are searched in line order, as fast and without the table's room.
+// A name's keys are found by a table only when it has more than this many
+// keys or sections; fewer are searched in line order, as fast and without
+// the table's room.
 constexpr std::uint32_t kKeysWithoutTable = 8;
 
 // Copies a listing (names each followed by a zero byte) and its closing zero
@@ -227,6 +228,16 @@ struct Snapshot::Index {
         ScannedLine passed;
         while (cursor.offset() < target && cursor.Next(passed)) ++line;
         return line;
+    }
+    // Whether a search in line order would walk more sections than a name
+    // of few keys has: a file may hold one name in a great many empty
+    // sections.
+    bool HasManySections(const Group& group) const {
+        std::uint32_t count = 0;
+        for (std::uint32_t s = group.first_section; s != kNone; s = sections[s].next_in_group) {
+            if (++count > kKeysWithoutTable) return true;
+        }
+        return false;
     }
     std::uint32_t EndEntry(std::uint32_t section) const {
         return section + 1 < sections.size() ? sections[section + 1].first_entry
@@ -553,7 +564,7 @@ std::shared_ptr<const Snapshot> SnapshotBuilder::Build(std::shared_ptr<const std
     // The key tables, name by name: the first line of each key wins.
     std::uint64_t slots = 0;
     for (Index::Group& g : index->groups) {
-        if (g.entries <= kKeysWithoutTable) continue;
+        if (g.entries <= kKeysWithoutTable && !index->HasManySections(g)) continue;
         g.table = static_cast<std::uint32_t>(index->table_starts.size());
         index->table_starts.push_back(slots);
         slots += Slots::RoomFor(g.entries);

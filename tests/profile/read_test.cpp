@@ -429,7 +429,12 @@ int HeaderOf(const PlainReading& plain, const Entry* entry) {
 TEST(ProfileSnapshot, ViewsReadAsThePlainReading) {
     std::mt19937 random(20261225);
     for (int round = 0; round < 1500; ++round) {
+        // Every third file long enough for names of many keys and sections,
+        // which the snapshot keeps otherwise than names of few, and for line
+        // numbers counted from the last one kept.
         std::string bytes = testing::RandomFile(random);
+        for (int part = 0; round % 3 == 0 && part < 40; ++part)
+            bytes += testing::RandomFile(random);
         SCOPED_TRACE(::testing::Message()
                      << "round " << round << ": " << ::testing::PrintToString(bytes));
         PlainReading plain;
@@ -465,6 +470,17 @@ TEST(ProfileSnapshot, ViewsReadAsThePlainReading) {
                 ASSERT_EQ(place.line, seen->line);
                 ASSERT_EQ(place.header, HeaderOf(plain, seen));
             }
+        }
+        for (const auto& [names, entry] : plain.entries) {
+            ExpectSameEntry(snapshot->FindEntry(names.first.c_str(), names.second.c_str()), entry);
+            char value[256];
+            snapshot->ReadString(names.first.c_str(), names.second.c_str(), "<none>", value,
+                                 sizeof value);
+            ASSERT_EQ(std::string(value), entry->value);
+        }
+        for (const auto& [name, section] : plain.first) {
+            ExpectListing(*snapshot, name.c_str(), plain.key_lists[name]);
+            EXPECT_EQ(snapshot->FindEntry(name.c_str(), "never-a-key"), nullptr);
         }
         EXPECT_EQ(snapshot->FindSectionNumber("never-a-section"), snapshot->SectionCount());
         EXPECT_EQ(snapshot->FindSectionNumber(nullptr), snapshot->SectionCount());
