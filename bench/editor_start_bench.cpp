@@ -10,8 +10,9 @@
 // editor's memory (from /proc/PID/smaps_rollup) half a second after its
 // window is shown. Needs Xvfb and openbox. Run by hand:
 //   build/release/bench/bench_editor_start --benchmark_repetitions=7
-// ZELTA_BINARY_DIR names another build tree whose bin/zelta to start, so that
-// two builds can be compared in one run.
+// ZELTA_BINARY_DIR names another build tree whose bin/zelta the cases with
+// other:1 start, so that two builds are compared in one run (best with
+// --benchmark_enable_random_interleaving=true); without it they are skipped.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -176,12 +177,18 @@ Memory ReadMemory(pid_t pid) {
     return memory;
 }
 
-std::string EditorPath() {
+// other: the build that ZELTA_BINARY_DIR names, else this one.
+std::string EditorPath(bool other) {
     const char* dir = std::getenv("ZELTA_BINARY_DIR");
-    return dir != nullptr ? std::string(dir) + "/bin/zelta" : std::string(ZELTA_EDITOR_PATH);
+    return other ? std::string(dir) + "/bin/zelta" : std::string(ZELTA_EDITOR_PATH);
 }
 
 void BM_EditorStartToWindowShown(benchmark::State& state) {
+    const bool other = state.range(1) != 0;
+    if (other && std::getenv("ZELTA_BINARY_DIR") == nullptr) {
+        state.SkipWithError("ZELTA_BINARY_DIR names no other build");
+        return;
+    }
     Desktop desktop;
     if (!desktop.ready()) {
         state.SkipWithError("no Xvfb with openbox");
@@ -196,7 +203,8 @@ void BM_EditorStartToWindowShown(benchmark::State& state) {
                                        "XDG_RUNTIME_DIR=" + (dir / "run").string(),
                                        "XDG_CONFIG_HOME=" + dir.string()};
     // The example maps, with the window shown normally (the editor's default
-    // is minimized). The file ends in section ZELTA.
+    // is minimized). The file ends in section ZELTA; a second ShowWindow
+    // there would bring up the notice of ignored lines.
     std::ifstream in(fs::path(ZELTA_SOURCE_DIR) / "examples/zelta.ini", std::ios::binary);
     std::string example((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (example.rfind("[ZELTA]") == std::string::npos ||
@@ -204,6 +212,9 @@ void BM_EditorStartToWindowShown(benchmark::State& state) {
         state.SkipWithError("examples/zelta.ini no longer ends in section ZELTA");
         return;
     }
+    const std::string shown_line = "ShowWindow=1\n";
+    const bool has_shown_line =
+        example.find(shown_line, example.rfind("[ZELTA]")) != std::string::npos;
     // Argument 0: the same maps with every character a US layout lacks
     // replaced by "x", so that nothing needs binding (the floor).
     if (state.range(0) == 0) {
@@ -214,10 +225,10 @@ void BM_EditorStartToWindowShown(benchmark::State& state) {
     double stop_ms = 0;
     Memory memory_sum;
     for (auto _ : state) {
-        std::ofstream(ini, std::ios::binary) << example << "ShowWindow=1\n";
+        std::ofstream(ini, std::ios::binary) << example << (has_shown_line ? "" : shown_line);
         desktop.Drain();
         auto start = Clock::now();
-        pid_t editor = Spawn({EditorPath(), "--ini", ini, "--keyboard", "x11"}, env);
+        pid_t editor = Spawn({EditorPath(other), "--ini", ini, "--keyboard", "x11"}, env);
         bool shown = desktop.WaitShown(editor, 30s);
         auto shown_at = Clock::now();
         state.SetIterationTime(std::chrono::duration<double>(shown_at - start).count());
@@ -243,9 +254,8 @@ void BM_EditorStartToWindowShown(benchmark::State& state) {
     fs::remove_all(dir);
 }
 BENCHMARK(BM_EditorStartToWindowShown)
-    ->ArgName("bindings")
-    ->Arg(1)
-    ->Arg(0)
+    ->ArgNames({"bindings", "other"})
+    ->ArgsProduct({{1, 0}, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);

@@ -121,6 +121,36 @@ TEST(SelectionSchedule, StartDoesEverythingAtOnce) {
     EXPECT_EQ(schedule.NextDeadline(At(400)), Schedule::Time::max());
 }
 
+// Binding spare codes changes the keyboard mapping, which every client reads
+// again: not while a program that starts with its window is being shown.
+TEST(SelectionSchedule, SpareCodesAreBoundOnlyAfterTheFirstDelay) {
+    const int delay = static_cast<int>(Schedule::kFirstBindDelay.count());
+    struct Case {
+        const char* name;
+        int changed_ms;  // BindingChanged, the start being at 0 ms
+        int due_ms;
+    };
+    const Case cases[] = {
+        {"the start's characters wait for the delay", 0, delay},
+        {"a change during the delay waits for its end", delay / 2, delay},
+        {"a change after it is due at once", delay + 100, delay + 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Schedule schedule;
+        schedule.Start(At(0));
+        schedule.TakeDevicesChanged();
+        schedule.GrabsApplied();
+        schedule.BindingChanged(At(c.changed_ms));
+        EXPECT_EQ(schedule.NextDeadline(At(c.changed_ms)), At(c.due_ms));
+        EXPECT_FALSE(schedule.DueAt(At(c.due_ms - 1)).bind);
+        EXPECT_EQ(schedule.TakeDue(At(c.due_ms)), (Work{false, false, true}));
+        // Taken: nothing is left to bind until the next change.
+        EXPECT_EQ(schedule.DueAt(At(c.due_ms + 1000)), Work{});
+        EXPECT_EQ(schedule.NextDeadline(At(c.due_ms)), Schedule::Time::max());
+    }
+}
+
 KeyGrab Plan(std::uint8_t keycode, std::vector<unsigned> states) {
     KeyGrab grab;
     grab.keycode = keycode;

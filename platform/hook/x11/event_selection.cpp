@@ -30,7 +30,9 @@ GrabChanges DiffGrabs(const std::map<GrabKey, HeldGrab>& held, const std::vector
     return changes;
 }
 
-void SelectionSchedule::Start(Time) {
+void SelectionSchedule::Start(Time now) {
+    started_ = now;
+    binding_changed_ = false;
     grabs_changed_ = true;
     grabs_at_once_ = true;
     devices_changed_ = true;
@@ -48,16 +50,23 @@ void SelectionSchedule::MappingChanged(Time now) {
     mapping_changed_ = true;
 }
 
+void SelectionSchedule::BindingChanged(Time now) {
+    binding_changed_ = true;
+    binding_due_ = std::max(now, started_ + kFirstBindDelay);
+}
+
 SelectionSchedule::Work SelectionSchedule::DueAt(Time now) const {
     Work work;
     work.grabs = (grabs_changed_ && (grabs_at_once_ || now >= grabs_due_)) || devices_changed_;
     work.mapping = mapping_changed_ && now >= mapping_due_;
+    work.bind = binding_changed_ && now >= binding_due_;
     return work;
 }
 
 SelectionSchedule::Work SelectionSchedule::TakeDue(Time now) {
     Work work = DueAt(now);
     if (work.mapping) mapping_changed_ = false;
+    if (work.bind) binding_changed_ = false;
     return work;
 }
 
@@ -77,6 +86,7 @@ SelectionSchedule::Time SelectionSchedule::NextDeadline(Time now) const {
     Time deadline = Time::max();
     if (grabs_changed_) deadline = std::min(deadline, grabs_due_);
     if (mapping_changed_) deadline = std::min(deadline, mapping_due_);
+    if (binding_changed_) deadline = std::min(deadline, binding_due_);
     return deadline;
 }
 

@@ -20,6 +20,12 @@
 // a change of devices, when the keyboards are listed again first. A new
 // layout that moves the modifier bits plans the grabs again; grabs are by key
 // code and otherwise survive it.
+// Spare key codes for the characters the maps may type (typist.h) are bound
+// when those characters change or a new layout has been read, but never
+// before kFirstBindDelay after the start: each binding is a change of the
+// keyboard mapping that every client, the window manager too, reads again,
+// and a program that starts with its window would wait for that. A text
+// typed sooner binds its own characters.
 //
 // Thread safety: none. The X11 backend keeps its SelectionSchedule under its
 // lock, since the hook's thread reports changed grabs.
@@ -77,10 +83,12 @@ class SelectionSchedule {
     // Bursts of changes cost one re-grab, one re-reading of the layout.
     static constexpr auto kGrabDebounce = std::chrono::milliseconds(20);
     static constexpr auto kMappingDebounce = std::chrono::milliseconds(150);
+    static constexpr auto kFirstBindDelay = std::chrono::milliseconds(600);
 
     struct Work {
         bool grabs = false;    // apply the grabs (after listing the keyboards, if due)
         bool mapping = false;  // read the keyboard mapping again
+        bool bind = false;     // bind spare key codes for the maps' characters
         bool operator==(const Work&) const = default;
     };
 
@@ -92,12 +100,15 @@ class SelectionSchedule {
     void GrabsChanged(Time now, bool at_once);
     void DevicesChanged() { devices_changed_ = true; }
     void MappingChanged(Time now);
+    // The characters to bind spare codes for changed, or the layout was read
+    // again: bind them now, or kFirstBindDelay after Start if that is later.
+    void BindingChanged(Time now);
 
     // Whether the grabs must be applied before the next keystroke goes on.
     bool GrabsAtOnce() const { return grabs_changed_ && grabs_at_once_; }
     // What is due at now.
     Work DueAt(Time now) const;
-    // What is due at now, counting the layout as done.
+    // What is due at now, counting the layout and the binding as done.
     Work TakeDue(Time now);
     // The grabs were applied: nothing is pending for them until the next
     // change.
@@ -116,6 +127,9 @@ class SelectionSchedule {
     bool devices_changed_ = false;
     bool mapping_changed_ = false;
     Time mapping_due_{};
+    Time started_{};
+    bool binding_changed_ = false;
+    Time binding_due_{};
 };
 
 }  // namespace zelta::hook

@@ -185,6 +185,11 @@ void Typist::WriteBindings(const MappingChange& change) {
         if (key.shifted != 0) slots_[KeyOf(key.shifted)] = Slot{key.code, true};
     }
     XSync(display_, False);
+    unsettled_codes_.reset();
+    for (const SpareKey& key : change.keys) {
+        if (key.code < 256) unsettled_codes_.set(key.code);
+    }
+    settled_at_ = std::chrono::steady_clock::now() + kMappingSettle;
 }
 
 void Typist::Prepare(const std::uint8_t (&chars)[32]) {
@@ -252,7 +257,9 @@ void Typist::Type(const std::vector<std::uint8_t>& bytes) {
     std::vector<std::uint32_t> keysyms = KeysymsOf(bytes);
     if (keysyms.empty()) return;
     BindMissing(keysyms);
-    Held held = LetGo(TypedKeys(keysyms));
+    std::bitset<256> typed = TypedKeys(keysyms);
+    AwaitSettled(typed);
+    Held held = LetGo(typed);
     TypeKeysyms(keysyms);
     Relock(held);
     PressAgain(held);
@@ -279,7 +286,11 @@ void Typist::BindMissing(const std::vector<std::uint32_t>& keysyms) {
     }
     if (missing.empty()) return;
     WriteBindings(spares_.Bind(missing, keysyms));
-    std::this_thread::sleep_for(kMappingSettle);
+}
+
+void Typist::AwaitSettled(const std::bitset<256>& typed) const {
+    if ((typed & unsettled_codes_).none()) return;
+    std::this_thread::sleep_until(settled_at_);
 }
 
 std::bitset<256> Typist::TypedKeys(const std::vector<std::uint32_t>& keysyms) const {

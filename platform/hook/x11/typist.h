@@ -3,8 +3,10 @@
 // Caps Lock and the layout group are switched off for the text and back on.
 // Characters the layout lacks are bound to spare key codes (which ones:
 // spare_codes.h): ahead of time for the bytes the loaded maps may type
-// (Prepare), else all of one text's missing characters just before it is
-// typed. Each of these, and the unbinding at the end (Restore), is one change
+// (Prepare, which the backend defers at its start: event_selection.h), else
+// all of one text's missing characters just before it is typed. A text that
+// types a code changed a moment ago waits until clients have read the
+// change. Each of these, and the unbinding at the end (Restore), is one change
 // of the keyboard mapping, whatever codes it touches: every X client reads the
 // whole mapping again at each change.
 //
@@ -16,6 +18,7 @@
 #include <X11/extensions/XInput.h>
 
 #include <bitset>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -84,6 +87,10 @@ class Typist {
     std::vector<std::uint32_t> KeysymsOf(const std::vector<std::uint8_t>& bytes) const;
     void BindMissing(const std::vector<std::uint32_t>& keysyms);
     std::bitset<256> TypedKeys(const std::vector<std::uint32_t>& keysyms) const;
+    // Waits until the focused client has had time to read the last change of
+    // the mapping, when the text types one of the codes it changed (bound
+    // just now, or ahead of time a moment ago).
+    void AwaitSettled(const std::bitset<256>& typed) const;
     Held LetGo(const std::bitset<256>& typed);
     void TypeKeysyms(const std::vector<std::uint32_t>& keysyms);
     void Relock(const Held& held);
@@ -108,6 +115,10 @@ class Typist {
     std::bitset<256> xtest_down_;
     unsigned shift_keycode_ = 0;
     unsigned caps_keycode_ = 0;
+    // The codes of the last change of the mapping, and when clients will
+    // have read it.
+    std::bitset<256> unsettled_codes_;
+    std::chrono::steady_clock::time_point settled_at_{};
 };
 
 }  // namespace zelta::hook

@@ -334,6 +334,7 @@ void X11Backend::RunDueWork(Clock::time_point now) {
     }
     if (due.grabs) ApplyGrabs();
     if (due.mapping) ReloadMapping();
+    if (due.bind && have_applied_) typist_->Prepare(applied_.chars);
     TypePending();
     EndHolds(now);
 }
@@ -476,7 +477,10 @@ void X11Backend::Send(unsigned keycode, KeyOutput output) {
 
 void X11Backend::ReloadMapping() {
     typist_->Reload();
-    if (have_applied_) typist_->Prepare(applied_.chars);
+    {
+        MutexLock lock(mutex_);
+        schedule_.BindingChanged(Clock::now());
+    }
     if (typist_->masks() == masks_) return;
     masks_ = typist_->masks();
     have_applied_ = false;  // the modifier bits moved: grab everything again
@@ -606,7 +610,10 @@ void X11Backend::ApplyGrabs() {
     for (const auto& [key, grab] : changes.grab) Grab(key, *grab);
     applied_ = wanted;
     have_applied_ = true;
-    if (chars_changed) typist_->Prepare(wanted.chars);
+    if (chars_changed) {
+        MutexLock lock(mutex_);
+        schedule_.BindingChanged(Clock::now());
+    }
     XFlush(display_);
 }
 
