@@ -14,6 +14,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "platform/help/page_links.h"
+
 namespace zelta::help {
 namespace {
 
@@ -56,6 +58,7 @@ HelpViewer::HelpViewer(const QString& index_file, QWidget* parent)
     setWindowTitle(tr("Mirla Manual"));
     setObjectName(QStringLiteral("help viewer"));
     browser_->setOpenExternalLinks(true);
+    ExposePageLinks(browser_);
     browser_->setAccessibleName(tr("Manual page"));
     contents_->setAccessibleName(tr("Contents"));
     find_field_->setAccessibleName(tr("Find"));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -188,6 +189,67 @@ TEST_F(HelpViewerTest, TabReachesEveryPartOfTheViewer) {
     EXPECT_TRUE(has(viewer_->Contents())) << "the contents";
     EXPECT_TRUE(has(viewer_->FindField())) << "the find field";
     EXPECT_TRUE(has(ToolButton("Back")) || has(ToolButton("Contents"))) << "the toolbar";
+}
+
+std::vector<std::string> LinkNames(QAccessibleInterface* page) {
+    std::vector<std::string> names;
+    for (int i = 0; i < page->childCount(); ++i) {
+        if (page->child(i)->role() == QAccessible::Link)
+            names.push_back(page->child(i)->text(QAccessible::Name).toStdString());
+    }
+    return names;
+}
+
+// A screen reader finds the page's links as links, named by their text, and
+// the page's text; a new page brings its own links.
+TEST_F(HelpViewerTest, ScreenReadersFindThePageLinks) {
+    QAccessibleInterface* page = zelta::testing::Accessible(viewer_->Browser());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(LinkNames(page),
+              (std::vector<std::string>{"First page", "Second page", "first page again"}));
+    ASSERT_NE(page->textInterface(), nullptr);
+    const QString text = page->textInterface()->text(0, page->textInterface()->characterCount());
+    EXPECT_TRUE(text.startsWith("Fixture Manual\nRead First page")) << text.toStdString();
+    EXPECT_TRUE(page->state().readOnly);
+    viewer_->Browser()->setSource(
+        QUrl::fromLocalFile(QString::fromStdString(folder_ / "second.md")));
+    EXPECT_EQ(LinkNames(page), (std::vector<std::string>{"the first page"}));
+}
+
+// Tab onto a link gives that link the focus a reader asks for (and the
+// page announces it as the focus); pressing it, as a reader does, follows it.
+TEST_F(HelpViewerTest, TabOntoALinkFocusesItForScreenReaders) {
+    QTextBrowser* browser = viewer_->Browser();
+    ASSERT_TRUE(Keys({}, kTab, [&] { return browser->textCursor().hasSelection(); }));
+    QAccessibleInterface* page = zelta::testing::Accessible(browser);
+    ASSERT_GT(page->childCount(), 1);
+    EXPECT_TRUE(page->child(0)->state().focused);
+    EXPECT_FALSE(page->child(1)->state().focused);
+    ASSERT_NE(page->focusChild(), nullptr);
+    EXPECT_EQ(page->focusChild()->text(QAccessible::Name).toStdString(), "First page");
+    EXPECT_EQ(page->focusChild()->role(), QAccessible::Link);
+    ASSERT_NE(page->child(1)->actionInterface(), nullptr);
+    page->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(ServeUntil([&] { return Page() == "second.md"; }));
+}
+
+// From where the keyboard starts, Shift+Tab walks the page's links
+// backwards and then leaves the page, as Tab does forwards.
+TEST_F(HelpViewerTest, TheStartingFocusLeadsOutBackwardsToo) {
+    QTextBrowser* browser = viewer_->Browser();
+    ASSERT_TRUE(browser->hasFocus());
+    std::vector<std::string> selected;
+    for (int i = 0; i < 4 && browser->hasFocus(); ++i) {
+        const int before = browser->textCursor().selectionStart();
+        Keys({kLeftShift}, kTab, [&] {
+            return !browser->hasFocus() || browser->textCursor().selectionStart() != before;
+        });
+        if (browser->hasFocus())
+            selected.push_back(browser->textCursor().selectedText().toStdString());
+    }
+    EXPECT_FALSE(browser->hasFocus());
+    EXPECT_EQ(selected,
+              (std::vector<std::string>{"first page again", "Second page", "First page"}));
 }
 
 TEST_F(HelpViewerTest, EscapeClosesTheViewer) {
