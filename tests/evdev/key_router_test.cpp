@@ -188,8 +188,8 @@ TEST_F(KeyRouterTest, KeyboardGrabbedByAnotherProgramIsTakenOnceItLetsGo) {
         EXPECT_EQ(router_->busy_count(), 1u);
         EXPECT_EQ(router_->waiting_count(), 0u);
         EXPECT_TRUE(router_->every_keyboard_busy());
-        // No timer: its events reach us again once the other program lets go.
-        EXPECT_EQ(router_->RetryTimeoutMs(), -1);
+        // Tried on a timer: it sends nothing until the other program lets go.
+        EXPECT_GT(router_->RetryTimeoutMs(), 0);
         ASSERT_EQ(warnings_.size(), 1u);
         EXPECT_NE(warnings_[0].find("grabbed by another program"), std::string::npos);
 

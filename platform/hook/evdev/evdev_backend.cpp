@@ -164,8 +164,8 @@ void EvdevBackend::Run(KeyRouter& router) {
         fds.assign(
             {{wake_fd_, POLLIN, 0}, {keyboard_->fd(), POLLIN, 0}, {watcher_->fd(), POLLIN, 0}});
         for (int fd : devices) fds.push_back({fd, POLLIN, 0});
-        // Retries only while a keyboard waits for a key release, on time even
-        // while events keep coming.
+        // Retries only while a keyboard is not ours, on time even while
+        // events keep coming.
         int timeout = router.RetryTimeoutMs();
         if (timeout >= 0) {
             Clock::time_point now = Clock::now();

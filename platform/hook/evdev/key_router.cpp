@@ -138,10 +138,10 @@ void KeyRouter::DevicesReadable() {
 }
 
 int KeyRouter::RetryTimeoutMs() const {
-    // A keyboard another program holds sends us its events again once that
-    // program lets go: no timer for it. A release we wait for can be hidden
-    // only by a grab taken meanwhile, while the key is held.
-    return waiting_count() > 0 ? kRetryMs : -1;
+    // A keyboard another program holds sends us nothing until that program
+    // lets go, and its first keys would then reach the system before we took
+    // it: try it on a timer, but only while some keyboard is not ours.
+    return grabbed_count() < devices_.size() ? kRetryMs : -1;
 }
 
 void KeyRouter::Retry() {

@@ -75,8 +75,8 @@ class KeyRouter {
     // The virtual keyboard has light changes to read.
     void LightsReadable();
     // How long the backend may wait for events before it calls Retry(): -1
-    // unless a keyboard waits for its keys to be released (one another
-    // program holds is tried again when its events reach us).
+    // when every keyboard is grabbed by us, so that an idle backend never
+    // wakes.
     int RetryTimeoutMs() const;
     // Tries again to grab the keyboards that are not ours yet: another
     // program may have let go of one, or the last key of one we wait for
