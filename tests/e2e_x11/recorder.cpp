@@ -63,27 +63,38 @@ Recorder::~Recorder() {
 }
 
 void Recorder::ReadPending() {
-    while (XPending(display_) > 0) {
-        XEvent event;
-        XNextEvent(display_, &event);
-        if (event.type != KeyPress && event.type != KeyRelease) continue;
-        KeyRecord record;
-        record.press = event.type == KeyPress;
-        record.keycode = event.xkey.keycode;
-        record.state = event.xkey.state;
-        record.synthetic = event.xkey.send_event != 0;
-        record.received = std::chrono::steady_clock::now();
-        KeySym keysym = NoSymbol;
-        char buffer[16];
-        XLookupString(&event.xkey, buffer, sizeof buffer, &keysym, nullptr);
-        record.keysym = keysym;
-        if (record.press) {
-            std::uint32_t c = xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(keysym));
-            // Control keys (Return, BackSpace) are recorded by keysym only.
-            if (c >= 0x20 && c != 0x7F) record.character = c;
+    // Each batch read from the socket is stamped when it is read, before any
+    // event is looked up: the lookups would make later events look late.
+    std::vector<std::pair<XEvent, std::chrono::steady_clock::time_point>> batch;
+    while (int count = XPending(display_)) {
+        const auto received = std::chrono::steady_clock::now();
+        for (int i = 0; i < count; ++i) {
+            batch.emplace_back();
+            XNextEvent(display_, &batch.back().first);
+            batch.back().second = received;
         }
-        records_.push_back(record);
     }
+    for (auto& [event, received] : batch) Record(event, received);
+}
+
+void Recorder::Record(XEvent& event, std::chrono::steady_clock::time_point received) {
+    if (event.type != KeyPress && event.type != KeyRelease) return;
+    KeyRecord record;
+    record.press = event.type == KeyPress;
+    record.keycode = event.xkey.keycode;
+    record.state = event.xkey.state;
+    record.synthetic = event.xkey.send_event != 0;
+    record.received = received;
+    KeySym keysym = NoSymbol;
+    char buffer[16];
+    XLookupString(&event.xkey, buffer, sizeof buffer, &keysym, nullptr);
+    record.keysym = keysym;
+    if (record.press) {
+        std::uint32_t c = xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(keysym));
+        // Control keys (Return, BackSpace) are recorded by keysym only.
+        if (c >= 0x20 && c != 0x7F) record.character = c;
+    }
+    records_.push_back(record);
 }
 
 bool Recorder::WaitForCharacters(std::size_t count, std::chrono::milliseconds limit) {

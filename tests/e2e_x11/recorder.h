@@ -18,7 +18,7 @@ struct KeyRecord {
     unsigned long keysym = 0;                        // as XLookupString reads it
     char32_t character = 0;                          // the character a press types, 0 for none
     bool synthetic = false;                          // sent with XSendEvent
-    std::chrono::steady_clock::time_point received;  // when the recorder read it
+    std::chrono::steady_clock::time_point received;  // when read from the socket
 };
 
 class Recorder {
@@ -46,6 +46,7 @@ class Recorder {
 
   private:
     void ReadPending();
+    void Record(XEvent& event, std::chrono::steady_clock::time_point received);
 
     Display* display_ = nullptr;
     Window window_ = 0;

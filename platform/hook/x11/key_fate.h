@@ -77,10 +77,11 @@ class KeyFates {
 
 // When the backend holds a keyboard with an active grab of its own. The
 // passive grabs are synchronous: at a grabbed press the server freezes the
-// keyboard and keeps its next events. The backend then takes the keyboard
-// (an active grab, so that the events the server kept come to the backend:
-// replayed past a grab that has ended, the server would lose them), handles
-// the press, types, and lets the keyboard go on. Every key of the keyboard
+// keyboard and keeps its next events. The backend handles the press, types,
+// then takes the keyboard (an active grab, so that the events the server kept
+// come to the backend: replayed past a grab that has ended, the server would
+// lose them; taken after the text, its round trip does not delay it), and
+// lets the keyboard go on. Every key of the keyboard
 // now reaches the backend and leaves in order after the text. The hold ends
 // kLinger after every key pressed since it began is up again (keys held from
 // before it do not keep it; their release comes through it all the same),
@@ -92,7 +93,7 @@ class KeyFates {
 // end: the keyboard was not frozen for it, and a press takes the keyboard
 // again.
 struct HoldStep {
-    bool take = false;  // take the keyboard before the event is handled
+    bool take = false;  // take the keyboard before the thaw
     bool thaw = false;  // let the frozen keyboard go on after it is handled
     bool operator==(const HoldStep&) const = default;
 };

@@ -338,6 +338,7 @@ Typist::Held Typist::LetGo(const std::bitset<256>& typed) {
 
 void Typist::TypeKeysyms(const std::vector<std::uint32_t>& keysyms) {
     bool shifted = false;
+    bool first = true;
     for (std::uint32_t keysym : keysyms) {
         Slot slot;
         if (!Lookup(keysym, slot)) continue;  // no spare code left for it
@@ -350,6 +351,10 @@ void Typist::TypeKeysyms(const std::vector<std::uint32_t>& keysyms) {
         }
         Press(slot.keycode);
         Release(slot.keycode);
+        // The server delivers nothing before it has run through what it has
+        // read: the first character goes alone, the rest behind it.
+        if (first) XFlush(display_);
+        first = false;
     }
     if (shifted) Release(shift_keycode_);
 }
@@ -366,6 +371,7 @@ void Typist::PressAgain(const Held& held) {
     // A modifier the user let go of meanwhile stays up; one still held on a
     // physical keyboard goes down again. Without physical keyboards to ask,
     // everything released goes down again.
+    if (held.modifiers.empty()) return;
     std::bitset<256> still_held;
     if (keyboards_.empty()) {
         for (unsigned code : held.modifiers) still_held.set(code);

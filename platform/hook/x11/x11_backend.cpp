@@ -397,8 +397,11 @@ void X11Backend::HandleEvent(XEvent& event) {
             const auto& key = *static_cast<XIDeviceEvent*>(event.xcookie.data);
             HoldStep step = holds_.OnKey(key.deviceid, static_cast<std::uint8_t>(key.detail & 0xFF),
                                          PhaseOf(key), key.serial, Clock::now());
-            if (step.take) TakeKeyboard(key.deviceid);
             HandleKey(key);
+            // The keyboard stays frozen until the thaw: taken after the text
+            // has gone out, its next events still come to the backend, and
+            // the round trip of the grab does not delay the text.
+            if (step.take) TakeKeyboard(key.deviceid);
             if (step.thaw) XIAllowEvents(display_, key.deviceid, XIAsyncDevice, CurrentTime);
             XFlush(display_);
             break;
