@@ -1,12 +1,20 @@
 #include "platform/hook/x11/typist.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
+// xkb.h names a field "explicit", which C++ reserves.
+#define explicit xkb_explicit
+#include <xcb/xkb.h>
+#undef explicit
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <iterator>
 #include <thread>
 
 #include "platform/hook/x11/cp1252_keysym.h"
@@ -256,9 +264,11 @@ void Typist::Release(unsigned keycode) {
 void Typist::Type(const std::vector<std::uint8_t>& bytes) {
     std::vector<std::uint32_t> keysyms = KeysymsOf(bytes);
     if (keysyms.empty()) return;
-    BindMissing(keysyms);
+    bool waited = BindMissing(keysyms);
     std::bitset<256> typed = TypedKeys(keysyms);
-    AwaitSettled(typed);
+    waited = AwaitSettled(typed) || waited;
+    // Other keyboards may have changed the keys down while this one waited.
+    if (waited) DiscardAsked();
     Held held = LetGo(typed);
     TypeKeysyms(keysyms);
     Relock(held);
@@ -275,7 +285,7 @@ std::vector<std::uint32_t> Typist::KeysymsOf(const std::vector<std::uint8_t>& by
     return keysyms;
 }
 
-void Typist::BindMissing(const std::vector<std::uint32_t>& keysyms) {
+bool Typist::BindMissing(const std::vector<std::uint32_t>& keysyms) {
     std::vector<std::uint32_t> missing;
     for (std::uint32_t keysym : keysyms) {
         Slot slot;
@@ -284,13 +294,17 @@ void Typist::BindMissing(const std::vector<std::uint32_t>& keysyms) {
             missing.push_back(keysym);
         }
     }
-    if (missing.empty()) return;
+    if (missing.empty()) return false;
     WriteBindings(spares_.Bind(missing, keysyms));
+    return true;
 }
 
-void Typist::AwaitSettled(const std::bitset<256>& typed) const {
-    if ((typed & unsettled_codes_).none()) return;
+bool Typist::AwaitSettled(const std::bitset<256>& typed) const {
+    if ((typed & unsettled_codes_).none() || std::chrono::steady_clock::now() >= settled_at_) {
+        return false;
+    }
     std::this_thread::sleep_until(settled_at_);
+    return true;
 }
 
 std::bitset<256> Typist::TypedKeys(const std::vector<std::uint32_t>& keysyms) const {
@@ -302,11 +316,42 @@ std::bitset<256> Typist::TypedKeys(const std::vector<std::uint32_t>& keysyms) co
     return codes;
 }
 
+void Typist::AskAhead() {
+    if (asked_.pending) return;
+    xcb_connection_t* connection = XGetXCBConnection(display_);
+    asked_.keymap = xcb_query_keymap(connection).sequence;
+    asked_.state = xcb_xkb_get_state(connection, XCB_XKB_ID_USE_CORE_KBD).sequence;
+    asked_.pending = true;
+}
+
+void Typist::DiscardAsked() {
+    if (asked_.pending) ReadKeyboard();
+}
+
+Typist::KeyboardNow Typist::ReadKeyboard() {
+    AskAhead();
+    asked_.pending = false;
+    xcb_connection_t* connection = XGetXCBConnection(display_);
+    KeyboardNow now;
+    // Both requests went out together: one round trip for the two answers.
+    xcb_query_keymap_reply_t* keymap =
+        xcb_query_keymap_reply(connection, xcb_query_keymap_cookie_t{asked_.keymap}, nullptr);
+    xcb_xkb_get_state_reply_t* state =
+        xcb_xkb_get_state_reply(connection, xcb_xkb_get_state_cookie_t{asked_.state}, nullptr);
+    if (keymap != nullptr) std::copy(std::begin(keymap->keys), std::end(keymap->keys), now.keys);
+    if (state != nullptr) {
+        now.locked_mods = state->lockedMods;
+        now.locked_group = state->lockedGroup;
+    }
+    std::free(keymap);
+    std::free(state);
+    return now;
+}
+
 Typist::Held Typist::LetGo(const std::bitset<256>& typed) {
     // Whatever the user holds would change the characters: let go of it.
-    char keymap[32] = {};
-    XQueryKeymap(display_, keymap);
-    auto down = [&](unsigned code) { return ((keymap[code >> 3] >> (code & 7)) & 1) != 0; };
+    const KeyboardNow now = ReadKeyboard();
+    auto down = [&](unsigned code) { return ((now.keys[code >> 3] >> (code & 7)) & 1) != 0; };
     for (unsigned code = 8; code < 256; ++code) {
         // XTest still holds a key that a physical keyboard has let go of
         // since: let XTest go too (the server drops the release, the key being
@@ -324,10 +369,8 @@ Typist::Held Typist::LetGo(const std::bitset<256>& typed) {
             Release(code);
         }
     }
-    XkbStateRec state{};
-    XkbGetState(display_, XkbUseCoreKbd, &state);
-    held.caps_lock = (state.locked_mods & masks_.lock) != 0 && caps_keycode_ != 0;
-    held.group = state.locked_group;
+    held.caps_lock = (now.locked_mods & masks_.lock) != 0 && caps_keycode_ != 0;
+    held.group = now.locked_group;
     if (held.caps_lock) {
         Press(caps_keycode_);
         Release(caps_keycode_);

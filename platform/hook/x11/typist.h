@@ -44,6 +44,14 @@ class Typist {
     // Binds the characters among chars (bit b set: byte b may be typed) that
     // the layout lacks to spare key codes, as far as there are spare codes.
     void Prepare(const std::uint8_t (&chars)[32]);
+    // Asks the server now for what the next Type must know (the keys down,
+    // the locks), so that the answers come with the next round trip the
+    // caller makes anyway. Without it Type asks itself.
+    void AskAhead();
+    // Reads and drops the answers AskAhead brought, if Type did not use
+    // them: call when the keystroke that asked is handled, so that a later
+    // text never reads stale ones.
+    void DiscardAsked();
     // Types bytes in order; bytes without a keysym are skipped, and so are
     // characters for which no spare key code was left.
     void Type(const std::vector<std::uint8_t>& bytes);
@@ -72,6 +80,19 @@ class Typist {
         unsigned keycode = 0;
         bool shifted = false;
     };
+    // The questions AskAhead sent, whose answers nobody has read yet.
+    struct Asked {
+        bool pending = false;
+        unsigned keymap = 0;  // sequence numbers of the requests
+        unsigned state = 0;
+    };
+    // The keys down on the core keyboard, its locked modifiers and group.
+    struct KeyboardNow {
+        std::uint8_t keys[32] = {};
+        unsigned locked_mods = 0;
+        unsigned locked_group = 0;
+    };
+    KeyboardNow ReadKeyboard();
     // What the user holds that Type let go of for the text.
     struct Held {
         std::vector<unsigned> modifiers;
@@ -85,12 +106,14 @@ class Typist {
     bool Lookup(std::uint32_t keysym, Slot& slot) const;
     // The phases of Type, in order.
     std::vector<std::uint32_t> KeysymsOf(const std::vector<std::uint8_t>& bytes) const;
-    void BindMissing(const std::vector<std::uint32_t>& keysyms);
+    // Whether it changed the mapping.
+    bool BindMissing(const std::vector<std::uint32_t>& keysyms);
     std::bitset<256> TypedKeys(const std::vector<std::uint32_t>& keysyms) const;
     // Waits until the focused client has had time to read the last change of
     // the mapping, when the text types one of the codes it changed (bound
     // just now, or ahead of time a moment ago).
-    void AwaitSettled(const std::bitset<256>& typed) const;
+    // Whether it waited.
+    bool AwaitSettled(const std::bitset<256>& typed) const;
     Held LetGo(const std::bitset<256>& typed);
     void TypeKeysyms(const std::vector<std::uint32_t>& keysyms);
     void Relock(const Held& held);
@@ -117,6 +140,7 @@ class Typist {
     unsigned caps_keycode_ = 0;
     // The codes of the last change of the mapping, and when clients will
     // have read it.
+    Asked asked_;
     std::bitset<256> unsettled_codes_;
     std::chrono::steady_clock::time_point settled_at_{};
 };

@@ -429,6 +429,7 @@ void X11Backend::HandleKey(const XIDeviceEvent& event) {
     // Characters first: a dead key's default text comes before the key that
     // the hook then passes on.
     TypePending();
+    typist_->DiscardAsked();
     Send(keycode, fates_.Settle(keycode, phase, swallowed));
 }
 
@@ -624,6 +625,8 @@ void X11Backend::ApplyGrabs() {
 // one round trip then, instead of following the focus while nothing is typed.
 std::uintptr_t X11Backend::GetFocus() {
     if (!OnOwnThread() || display_ == nullptr) return focus_.load();
+    // A text follows: what the typist must ask comes back with the focus.
+    typist_->AskAhead();
     Window window = None;
     int revert = 0;
     XGetInputFocus(display_, &window, &revert);
