@@ -16,6 +16,7 @@
 #include "editor/keys/key_names.h"
 #include "editor/main_window/click_focus.h"
 #include "editor/main_window/key_list_link.h"
+#include "editor/main_window/keyboard_navigation.h"
 #include "editor/main_window/main_window.h"
 #include "hooklib/core/schema.h"
 #include "platform/profile/profile.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/edit.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/list_box.h"
+#include "platform/ui/read_only_edit_accessible.h"
 #include "zeltalib.h"
 
 namespace zelta::app {
@@ -77,6 +79,7 @@ void MainWindow::SetupKeyEditing() {
     ui::Edit* key_field = EditItem(main_ids::kKeyField);
     key_field->setReadOnly(true);
     key_field->setAttribute(Qt::WA_InputMethodEnabled, false);
+    ui::ExposeReadOnlyEdit(key_field, kKeyFieldShortcut);
     // A read-only field says nothing of how it is used.
     key_field->setAccessibleDescription(QStringLiteral("Press a key to choose it; Alt+K"));
 }

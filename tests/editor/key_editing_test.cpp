@@ -226,16 +226,45 @@ TEST_F(KeyEditingTest, KeysTypedIntoTheKeyFieldDoNotChangeIt) {
     EXPECT_EQ(KeyField(), "A");
 }
 
-// A screen reader learns how the read-only field is used, and its shortcut.
+// A screen reader learns how the read-only field is used, reads the key in
+// it, and hears its shortcut as the key binding of its focus action.
 TEST_F(KeyEditingTest, TheKeyFieldDescribesItsUseToScreenReaders) {
     OpenShown(kConfig);
+    Capture(kF5);
     QAccessibleInterface* field =
         QAccessible::queryAccessibleInterface(Widget(main_ids::kKeyField));
     ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->role(), QAccessible::EditableText);
     EXPECT_EQ(field->text(QAccessible::Name).toStdString(), "Key");
     EXPECT_EQ(field->text(QAccessible::Description).toStdString(),
               "Press a key to choose it; Alt+K");
+    EXPECT_EQ(field->text(QAccessible::Value).toStdString(), "F5");
     EXPECT_TRUE(field->state().readOnly);
+    EXPECT_FALSE(field->state().editable);
+    EXPECT_TRUE(field->state().focusable);
+
+    QAccessibleTextInterface* text = field->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->characterCount(), 2);
+    EXPECT_EQ(text->text(0, 2).toStdString(), "F5");
+    int start = -1, end = -1;
+    EXPECT_EQ(text->textAtOffset(1, QAccessible::WordBoundary, &start, &end).toStdString(), "F5");
+    EXPECT_EQ(text->textAtOffset(0, QAccessible::CharBoundary, &start, &end).toStdString(), "F");
+    // Each character's box is where the field paints it, left to right
+    // (QLineEdit finds a point's offset by its last paint).
+    Widget(main_ids::kKeyField)->repaint();
+    for (int i = 0; i < 2; ++i) {
+        const QRect box = text->characterRect(i);
+        EXPECT_TRUE(field->rect().contains(box)) << i;
+        EXPECT_EQ(text->offsetAtPoint(QPoint(box.left() + box.width() / 4, box.center().y())), i)
+            << i;
+    }
+
+    QAccessibleActionInterface* actions = field->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    const QString focus = QAccessibleActionInterface::setFocusAction();
+    ASSERT_TRUE(actions->actionNames().contains(focus));
+    EXPECT_EQ(actions->keyBindingsForAction(focus), QStringList{"Alt+K"});
 }
 
 TEST_F(KeyEditingTest, ModifierBoxesRefreshTheCurrentKey) {
