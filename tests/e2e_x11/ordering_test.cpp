@@ -111,7 +111,9 @@ class X11Ordering : public ::testing::Test {
         for (int round = 0; round < kRounds && failed < kGiveUp; ++round) {
             recorder_->Clear();
             press();
-            recorder_->WaitForCharacters(Characters(expected), 500ms);
+            // Order is what is tested, not speed: a machine loaded by
+            // parallel sanitizer runs may take its time.
+            recorder_->WaitForCharacters(Characters(expected), 3s);
             after();
             std::string text = recorder_->text();
             bool clean = true;
