@@ -39,7 +39,16 @@ long ContextSwitches(pid_t pid) {
     return total;
 }
 
+// ThreadSanitizer's runtime keeps a thread of its own in the process that
+// wakes several times a second: under it the count says nothing.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kRuntimeWakes = true;
+#else
+constexpr bool kRuntimeWakes = false;
+#endif
+
 TEST(X11Idle, RunSleepsWhileNothingHappens) {
+    if (kRuntimeWakes) GTEST_SKIP() << "ThreadSanitizer's own thread wakes the process";
     XServer server;
     ASSERT_FALSE(server.display().empty()) << server.error();
     zelta::testing::ScratchFolder folder;
