@@ -64,7 +64,9 @@ TEST(AlertAccessible, BoxesAreModalAlertsDescribedByTheirMessage) {
         EXPECT_EQ(spoken.role, QAccessible::AlertMessage) << c.what;
         EXPECT_EQ(spoken.description, c.description) << c.what;
         EXPECT_TRUE(spoken.modal) << c.what;
-        if (*c.name != '\0') EXPECT_EQ(spoken.name, c.name) << c.what;
+        if (*c.name != '\0') {
+            EXPECT_EQ(spoken.name, c.name) << c.what;
+        }
     }
 }
 

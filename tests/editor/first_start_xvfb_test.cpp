@@ -14,6 +14,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "tests/e2e_x11/named_window.h"
 #include "tests/e2e_x11/physical_keyboard.h"
 #include "tests/e2e_x11/x_server.h"
 
@@ -26,28 +27,8 @@ using zelta::testing::Value;
 constexpr unsigned kEnter = 28;
 constexpr unsigned kEscape = 1;
 
-// The window named name among the root's children (no window manager
-// reparents them), or 0.
-Window FindWindow(Display* display, const std::string& name) {
-    Window root_return = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count && found == 0; ++i) {
-            char* window_name = nullptr;
-            if (XFetchName(display, children[i], &window_name) && window_name != nullptr) {
-                if (name == window_name) found = children[i];
-                XFree(window_name);
-            }
-        }
-        if (children != nullptr) XFree(children);
-    }
-    return found;
-}
-
 bool Viewable(Display* display, const std::string& name) {
-    Window window = FindWindow(display, name);
+    Window window = e2e::FindNamedWindow(display, name);
     XWindowAttributes attributes{};
     return window != 0 && XGetWindowAttributes(display, window, &attributes) &&
            attributes.map_state == IsViewable;
@@ -56,7 +37,7 @@ bool Viewable(Display* display, const std::string& name) {
 // Whether the window asks the window manager to show it normal, not
 // minimized (without a window manager a minimized window is mapped too).
 bool AsksForNormal(Display* display, const std::string& name) {
-    XWMHints* hints = XGetWMHints(display, FindWindow(display, name));
+    XWMHints* hints = XGetWMHints(display, e2e::FindNamedWindow(display, name));
     if (hints == nullptr) return true;
     const bool normal = (hints->flags & StateHint) == 0 || hints->initial_state == NormalState;
     XFree(hints);
@@ -105,7 +86,9 @@ TEST(FirstStartXvfbTest, TheOfferIsAnsweredAndTheWindowComesUpNormal) {
             << editor.Err();
         EXPECT_TRUE(AsksForNormal(keyboard.display(), c.title));
         EXPECT_EQ(std::filesystem::exists(config), c.written);
-        if (c.written) EXPECT_EQ(Value(config, "ZELTA", "ShowWindow"), "1");
+        if (c.written) {
+            EXPECT_EQ(Value(config, "ZELTA", "ShowWindow"), "1");
+        }
         editor.Signal(SIGTERM);
         EXPECT_EQ(editor.Wait(), 0) << editor.Err();
     }

@@ -18,6 +18,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include "tests/e2e_x11/named_window.h"
 #include "tests/e2e_x11/physical_keyboard.h"
 #include "tests/e2e_x11/x_server.h"
 
@@ -32,26 +33,6 @@ constexpr unsigned kEnter = 28;
 
 std::string Program() {
     return BinaryDir() + "/bin/zelta";
-}
-
-// The window named name among the root's children (no window manager
-// reparents them), or 0.
-Window FindWindow(Display* display, const std::string& name) {
-    Window root_return = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count && found == 0; ++i) {
-            char* window_name = nullptr;
-            if (XFetchName(display, children[i], &window_name) && window_name != nullptr) {
-                if (name == window_name) found = children[i];
-                XFree(window_name);
-            }
-        }
-        if (children != nullptr) XFree(children);
-    }
-    return found;
 }
 
 bool Viewable(Display* display, Window window) {
@@ -118,7 +99,7 @@ TEST_F(HideSecondStartTest, HiddenWindowComesBackAtTheSecondStart) {
     auto first = Start("first");
     Window main_window = 0;
     ASSERT_TRUE(WaitUntil(*first, [&] {
-        main_window = FindWindow(display(), "Idle");
+        main_window = e2e::FindNamedWindow(display(), "Idle");
         return Viewable(display(), main_window);
     })) << first->Err();
 
@@ -131,7 +112,7 @@ TEST_F(HideSecondStartTest, HiddenWindowComesBackAtTheSecondStart) {
     Click(display(), x + hide.center().x(), y + hide.center().y());
     Window question = 0;
     ASSERT_TRUE(WaitUntil(*first, [&] {
-        question = FindWindow(display(), "Remember !");
+        question = e2e::FindNamedWindow(display(), "Remember !");
         return Viewable(display(), question);
     })) << "the question did not come";
     keyboard_->Tap(kEnter);

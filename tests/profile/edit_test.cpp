@@ -301,7 +301,9 @@ void ExpectBatchAsOneByOne(const std::string& before, const std::vector<Write>& 
     }
     ASSERT_TRUE(WritePrivateProfileBatch(batch, batched.c_str())) << trace;
     ASSERT_EQ(Exists(batched), Exists(single)) << trace;
-    if (Exists(single)) ASSERT_EQ(ReadBytes(batched), ReadBytes(single)) << trace;
+    if (Exists(single)) {
+        ASSERT_EQ(ReadBytes(batched), ReadBytes(single)) << trace;
+    }
 }
 
 // The flushes cost time and prove nothing here.
@@ -340,7 +342,9 @@ TEST(ProfileEditProperty, HandedOverBytesAreLetGoOfOnceChanged) {
                      << "round " << round << ": " << ::testing::PrintToString(before));
         ASSERT_EQ(got.has_value(), changed);
         ASSERT_EQ(bytes == nullptr, changed);
-        if (got) ASSERT_EQ(*got, expected);
+        if (got) {
+            ASSERT_EQ(*got, expected);
+        }
     }
 }
 

@@ -113,6 +113,8 @@ class Openbox {
     Openbox& operator=(const Openbox&) = delete;
 
     const std::string& error() const { return error_; }
+    // False when there is no openbox to start (a test then has nothing to do).
+    bool installed() const { return pid_ > 0; }
 
   private:
     pid_t pid_ = -1;
