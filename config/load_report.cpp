@@ -25,6 +25,7 @@ class Reader final : public ConfigReader {
         const profile::Entry* entry = file_.FindEntry(section, key);
         return entry == nullptr ? 0 : entry->value.size();
     }
+    bool HasByteOrderMark() const override { return file_.bytes().starts_with("\xEF\xBB\xBF"); }
 
   private:
     const profile::Snapshot& file_;
@@ -57,6 +58,8 @@ const char* Reason(LoadIssue issue) {
             return "an earlier key has the same combination; this one is never used";
         case LoadIssue::kTargetCut:
             return "target name longer than 16 characters, cut to 16";
+        case LoadIssue::kInvalidUtf8:
+            return "not valid UTF-8 in a UTF-8 file, ignored";
     }
     return "";
 }

@@ -25,7 +25,7 @@ class FuzzPlatform final : public zelta::HookPlatform {
         return 0;
     }
     std::uintptr_t GetFocus() override { return 1; }
-    void PostChar(std::uintptr_t, std::uint8_t) override { ++typed; }
+    void PostChar(std::uintptr_t, char32_t) override { ++typed; }
     void PostCapture() override {}
     void Yield() override {}
 

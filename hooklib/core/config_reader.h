@@ -17,6 +17,8 @@ class ConfigReader {
                            char* out, int capacity) const = 0;
     // The length in bytes of the key's whole value, uncut; 0 when missing.
     virtual std::size_t ValueLength(const char* section, const char* key) const = 0;
+    // Whether the file begins with the UTF-8 byte order mark.
+    virtual bool HasByteOrderMark() const = 0;
 
   protected:
     ~ConfigReader() = default;

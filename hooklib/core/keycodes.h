@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "hooklib/core/schema.h"
+#include "hooklib/core/text_encoding.h"
 
 namespace zelta {
 
@@ -30,6 +31,14 @@ char* EscapeText(char* text, std::int16_t capacity);
 // digits), in place. A digit escape cut short by the end of the text reads
 // the digits that are there. ended_early, when given, tells whether a digit
 // escape of code 0 ended the text before its end.
-char* UnescapeText(char* text, bool* ended_early = nullptr);
+//
+// In a UTF-8 text a digit escape stands for the same character as in a
+// Windows-1252 one (the character of byte value % 256, written in UTF-8), and
+// "\u{" with one to six hexadecimal digits and "}" stands for that code
+// point; one that is not a code point (a surrogate, beyond U+10FFFF) is kept
+// as written. U+0000 ends the text as a digit escape of code 0 does. The text
+// never grows, so it can be decoded where it lies.
+char* UnescapeText(char* text, bool* ended_early = nullptr,
+                   TextEncoding encoding = TextEncoding::kWindows1252);
 
 }  // namespace zelta

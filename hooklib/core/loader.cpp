@@ -2,9 +2,12 @@
 
 #include <cstring>
 #include <new>
+#include <string_view>
 
+#include "common/utf8.h"
 #include "hooklib/core/key_rules.h"
 #include "hooklib/core/keycodes.h"
+#include "hooklib/core/translate.h"
 
 namespace zelta {
 
@@ -53,15 +56,20 @@ void TellCut(LoadObserver* observer, LoadIssue issue, const char* section, const
     Tell(observer, issue, section, cut.name, cut.position);
 }
 
-// The map being built: bytes 1 ... with room for kMapCapacity bytes.
+// The map being built: bytes 1 ... A map holds kMapCapacity units: a byte
+// each of the entry's three, and a character each of its text, so that a
+// map that fits in one encoding fits in the other; a UTF-8 map's bytes may
+// reach four times as many.
 class MapBuilder {
   public:
-    MapBuilder() { bytes_[0] = kEntryEnd; }
+    explicit MapBuilder(TextEncoding encoding) : encoding_(encoding) { bytes_[0] = kEntryEnd; }
 
     // False when the entry with its end byte and the terminator does not fit.
     bool Add(std::uint8_t scan, std::uint8_t modifier_index, const char* text) {
         std::size_t length = std::strlen(text);
-        if (used_ + 3 + length + 1 > kMapCapacity) return false;
+        std::size_t units = encoding_ == TextEncoding::kUtf8 ? CountUtf8(text) : length;
+        if (units_ + 3 + units + 1 > kMapCapacity) return false;
+        units_ += 3 + units;
         bytes_[used_++] = static_cast<std::uint8_t>(scan + 1);
         bytes_[used_++] = static_cast<std::uint8_t>(modifier_index + 8);
         std::memcpy(bytes_ + used_, text, length);
@@ -78,27 +86,80 @@ class MapBuilder {
 
   private:
     static constexpr std::uint8_t kEmptyMap[3] = {kEntryEnd, kEntryEnd, kEntryEnd};
-    std::uint8_t bytes_[kMapCapacity];
+    TextEncoding encoding_;
+    std::uint8_t bytes_[kMapCapacity * 4];
     std::size_t used_ = 1;
+    std::size_t units_ = 1;
 };
 
-// Reads one key's value as replacement text.
-void ReadText(const ConfigReader& file, const char* section, const char* key, int position,
-              char (&text)[kValueCapacity], LoadObserver* observer) {
+// Room for a replacement text as read, in either encoding.
+using TextBuffer = char[kUtf8StoredCapacity];
+
+// The length of text without a UTF-8 sequence that a cut left unfinished
+// at its end.
+std::size_t WithoutCutSequence(const char* text, std::size_t length) {
+    std::size_t lead = length;
+    while (lead > 0 && length - lead < kMaxUtf8Length &&
+           (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80) {
+        --lead;
+    }
+    if (lead == 0) return length;
+    Utf8Char last = DecodeUtf8(std::string_view(text + lead - 1, length - lead + 1));
+    bool cut = !last.valid && last.length == length - lead + 1;
+    return cut ? lead - 1 : length;
+}
+
+// Reads one key's value of a UTF-8 file; false when it is not UTF-8.
+bool ReadUtf8Value(const ConfigReader& file, const char* section, const char* key, int position,
+                   TextBuffer& text, bool& ended_early, LoadObserver* observer) {
+    int read = file.ReadString(section, key, "", text, kUtf8StoredCapacity);
+    std::size_t length = static_cast<std::size_t>(read);
+    bool cut = read == kUtf8StoredCapacity - 1 && file.ValueLength(section, key) > length;
+    if (cut) text[length = WithoutCutSequence(text, length)] = '\0';
+    if (FirstInvalidUtf8(std::string_view(text, length)) != length) {
+        Tell(observer, LoadIssue::kInvalidUtf8, section, key, position);
+        return false;
+    }
+    UnescapeText(text, &ended_early, TextEncoding::kUtf8);
+    length = std::strlen(text);
+    std::size_t kept = BytesOfChars(reinterpret_cast<const std::uint8_t*>(text), length,
+                                    kValueCapacity - 1, TextEncoding::kUtf8);
+    text[kept] = '\0';
+    if (kept < length || cut) Tell(observer, LoadIssue::kValueCut, section, key, position);
+    return true;
+}
+
+// Reads one key's value of a Windows-1252 file: 79 bytes of it, unescaped.
+void ReadWindows1252Value(const ConfigReader& file, const char* section, const char* key,
+                          int position, TextBuffer& text, bool& ended_early,
+                          LoadObserver* observer) {
     int read = file.ReadString(section, key, "", text, kValueCapacity);
     if (observer != nullptr && read == kValueCapacity - 1) {
         if (file.ValueLength(section, key) > static_cast<std::size_t>(read)) {
             Tell(observer, LoadIssue::kValueCut, section, key, position);
         }
     }
-    bool ended_early = false;
     UnescapeText(text, &ended_early);
+}
+
+// Reads one key's value as replacement text; false when it cannot be one.
+bool ReadText(const ConfigReader& file, TextEncoding encoding, const char* section, const char* key,
+              int position, TextBuffer& text, LoadObserver* observer) {
+    bool ended_early = false;
+    if (encoding == TextEncoding::kUtf8) {
+        if (!ReadUtf8Value(file, section, key, position, text, ended_early, observer)) {
+            return false;
+        }
+    } else {
+        ReadWindows1252Value(file, section, key, position, text, ended_early, observer);
+    }
     // A byte 1 would end the entry; the text ends there, as it would when typed.
     if (char* one = std::strchr(text, kEntryEnd)) {
         *one = '\0';
         ended_early = true;
     }
     if (ended_early) Tell(observer, LoadIssue::kTextCutAtByte, section, key, position);
+    return true;
 }
 
 }  // namespace
@@ -110,15 +171,15 @@ void LoadAMap(MapTable& table, unsigned slot, const ConfigReader& file, LoadObse
     if (listed > 0 && ListingCut(listed, kKeyListCapacity)) {
         TellCut(observer, LoadIssue::kKeyListCut, section, keys, listed);
     }
-    MapBuilder builder;
+    MapBuilder builder(table.encoding);
     bool full = false;
     bool seen[256][8] = {};
     int position = -1;
     for (const char* key = keys; listed > 0 && key < keys + listed && *key != '\0';
          key += std::strlen(key) + 1) {
         ++position;
-        char text[kValueCapacity];
-        ReadText(file, section, key, position, text, observer);
+        TextBuffer text;
+        bool readable = ReadText(file, table.encoding, section, key, position, text, observer);
         std::uint8_t scan = 0;
         std::uint8_t modifiers = 0;
         if (DecodeKey(key, &scan, &modifiers) != 0) {
@@ -129,6 +190,7 @@ void LoadAMap(MapTable& table, unsigned slot, const ConfigReader& file, LoadObse
             Tell(observer, LoadIssue::kUnmappableKey, section, key, position);
             continue;
         }
+        if (!readable) continue;
         if (full || !builder.Add(scan, modifiers, text)) {
             full = true;
             Tell(observer, LoadIssue::kMapFull, section, key, position);
@@ -136,7 +198,9 @@ void LoadAMap(MapTable& table, unsigned slot, const ConfigReader& file, LoadObse
         }
         if (seen[scan][modifiers]) Tell(observer, LoadIssue::kShadowed, section, key, position);
         seen[scan][modifiers] = true;
-        if (slot == 0 && std::strlen(text) > kNameCapacity) {
+        std::size_t length = std::strlen(text);
+        if (slot == 0 && BytesOfChars(reinterpret_cast<const std::uint8_t*>(text), length,
+                                      kNameCapacity, table.encoding) < length) {
             Tell(observer, LoadIssue::kTargetCut, section, key, position);
         }
     }
@@ -148,14 +212,21 @@ void LoadAMap(MapTable& table, unsigned slot, const ConfigReader& file, LoadObse
 void LoadMaps(MapTable& table, const ConfigReader& file, LoadObserver* observer) {
     ClearMapTable(table);
     table.names[0] = kOffName;
-    char list[kMapListCapacity];
-    int listed = file.ReadString(kSectionMaps, nullptr, "", list, kMapListCapacity);
-    if (listed > 0 && ListingCut(listed, kMapListCapacity)) {
+    table.encoding = ReadEncoding(file);
+    bool utf8 = table.encoding == TextEncoding::kUtf8;
+    const int capacity = utf8 ? kUtf8MapListCapacity : kMapListCapacity;
+    char list[kUtf8MapListCapacity];
+    int listed = file.ReadString(kSectionMaps, nullptr, "", list, capacity);
+    if (listed > 0 && ListingCut(listed, capacity)) {
         TellCut(observer, LoadIssue::kMapListCut, kSectionMaps, list, listed);
     }
     unsigned n = 0;
     for (const char* name = list; listed > 0 && name < list + listed && *name != '\0';
          name += std::strlen(name) + 1) {
+        if (utf8 && FirstInvalidUtf8(name) != std::strlen(name)) {
+            Tell(observer, LoadIssue::kInvalidUtf8, kSectionMaps, name);
+            continue;
+        }
         if (n == kMaxMaps) {
             Tell(observer, LoadIssue::kTooManyMaps, kSectionMaps, name);
             continue;

@@ -20,6 +20,12 @@ namespace zelta {
 using config::kMapListCapacity;
 using config::kValueCapacity;
 inline constexpr int kKeyListCapacity = 6528;
+// A UTF-8 file's map names take up to four bytes a character, and its
+// stored texts up to ten (an escape "\u{10FFFF}" a character): room for
+// more than 79 characters in any form, so that the cut is made in
+// characters after the escapes.
+inline constexpr int kUtf8MapListCapacity = kMapListCapacity * 4;
+inline constexpr int kUtf8StoredCapacity = 1024;
 
 enum class LoadIssue {
     kMapListCut,      // the MAPS listing did not fit its buffer; key: the cut name
@@ -32,6 +38,7 @@ enum class LoadIssue {
     kMapFull,         // the entry did not fit the map string; it and later ones dropped
     kShadowed,        // an earlier key of the section has the same combination
     kTargetCut,       // selector target longer than 16 characters, cut
+    kInvalidUtf8,     // in a UTF-8 file, a value or map name that is not UTF-8; skipped
 };
 
 struct LoadNote {

@@ -1,9 +1,13 @@
 #include "hooklib/core/maptable.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "common/texts.h"
+#include "common/utf8.h"
+#include "common/windows1252.h"
 
 namespace zelta {
 
@@ -86,16 +90,40 @@ const MapString* MapOf(const MapTable& table, unsigned number) {
     return number < kSlots ? table.maps[number] : nullptr;
 }
 
+std::size_t BytesOfChars(const std::uint8_t* text, std::size_t length, std::size_t count,
+                         TextEncoding encoding) {
+    if (encoding == TextEncoding::kWindows1252) return std::min(length, count);
+    std::string_view rest(reinterpret_cast<const char*>(text), length);
+    std::size_t bytes = 0;
+    for (; count > 0 && !rest.empty(); --count) {
+        std::size_t n = DecodeUtf8(rest).length;
+        bytes += n;
+        rest.remove_prefix(n);
+    }
+    return bytes;
+}
+
 void CollectChars(MapTable& table) {
     std::memset(table.chars, 0, sizeof table.chars);
+    auto mark = [&](std::uint8_t byte) {
+        table.chars[byte >> 3] |= static_cast<std::uint8_t>(1u << (byte & 7));
+    };
     for (unsigned slot = 1; slot <= table.count; ++slot) {
         const MapString* map = table.maps[slot];
         if (map == nullptr) continue;
         ForEachEntry(map->bytes, map->length,
                      [&](std::uint8_t, unsigned, const std::uint8_t* text, std::size_t n) {
-                         for (std::size_t i = 0; i < n; ++i) {
-                             table.chars[text[i] >> 3] |=
-                                 static_cast<std::uint8_t>(1u << (text[i] & 7));
+                         if (table.encoding == TextEncoding::kWindows1252) {
+                             for (std::size_t i = 0; i < n; ++i) mark(text[i]);
+                             return;
+                         }
+                         std::string_view rest(reinterpret_cast<const char*>(text), n);
+                         while (!rest.empty()) {
+                             Utf8Char c = DecodeUtf8(rest);
+                             if (auto byte = UnicodeToWindows1252(c.code); c.valid && byte) {
+                                 mark(*byte);
+                             }
+                             rest.remove_prefix(c.length);
                          }
                      });
     }

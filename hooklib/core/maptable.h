@@ -15,14 +15,17 @@
 #include <cstring>
 
 #include "hooklib/core/schema.h"
+#include "hooklib/core/text_encoding.h"
 
 namespace zelta {
 
 inline constexpr unsigned kMaxMaps = 100;
 inline constexpr unsigned kSlots = kMaxMaps + 1;
 inline constexpr std::size_t kMapCapacity = 3267;  // largest map string, terminator included
-// Longest target name: "+" and 15.
+// Longest target name: "+" and 15 characters; in bytes, a UTF-8 one takes
+// up to four times as many.
 inline constexpr unsigned kNameCapacity = config::kDeadMapNameLength;
+inline constexpr unsigned kNameBytes = kNameCapacity * 4;
 inline constexpr std::uint8_t kEntryEnd = 1;
 
 using config::kOffName;  // "<off>", the name of map 0
@@ -78,8 +81,11 @@ struct MapTable {
     MapString* maps[kSlots] = {};    // slot 0: the selector map
     std::uint8_t count = 0;
     std::uint8_t current = 0;
+    // Of every name and text in the table: the configuration file's.
+    TextEncoding encoding = TextEncoding::kWindows1252;
 
-    // Bit b of chars[b / 8]: some loaded text holds byte b.
+    // Bit b of chars[b / 8]: some loaded text holds the Windows-1252
+    // character of byte b (in a UTF-8 table, that character encoded).
     std::uint8_t chars[32] = {};
 };
 
@@ -97,6 +103,12 @@ const char* MapByIndex(const MapTable& table, std::uint8_t number, bool installe
 std::uint8_t IndexByMap(const MapTable& table, const char* name);
 // The loaded map of that number, or nullptr (0 is the selector map).
 const MapString* MapOf(const MapTable& table, unsigned number);
+
+// The bytes that the first characters of text (length bytes) take, at most
+// count of them: count itself for Windows-1252, more for UTF-8 (an invalid
+// byte counts as a character).
+std::size_t BytesOfChars(const std::uint8_t* text, std::size_t length, std::size_t count,
+                         TextEncoding encoding);
 
 // Recomputes table.chars from every loaded text.
 void CollectChars(MapTable& table);

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+
+#include "common/utf8.h"
+#include "common/windows1252.h"
 
 #include "hooklib/core/dead_key.h"
 #include "hooklib/core/key_rules.h"
@@ -35,13 +39,6 @@ const std::uint8_t* Lookup(const MapTable& table, unsigned number, const Keystro
     return map != nullptr ? map->Find(key.scan, key.modifier_index) : nullptr;
 }
 
-void TypeText(TranslationState& state, HookPlatform& platform, const std::uint8_t* text) {
-    state.dead_pending = false;
-    std::uintptr_t focus = platform.GetFocus();
-    if (focus == 0) return;
-    for (; *text != kEntryEnd && *text != 0; ++text) platform.PostChar(focus, *text);
-}
-
 // Length of an entry's text: up to its end byte (or a terminator).
 std::size_t EntryLength(const std::uint8_t* text) {
     std::size_t n = 0;
@@ -49,16 +46,44 @@ std::size_t EntryLength(const std::uint8_t* text) {
     return n;
 }
 
+// Posts every character of a text: each byte's character in Windows-1252
+// (the undefined bytes as the C1 controls of their number), each code point
+// in UTF-8 (the loader keeps invalid texts out; a stray byte types nothing).
+void PostText(HookPlatform& platform, std::uintptr_t focus, TextEncoding encoding,
+              const std::uint8_t* text) {
+    std::size_t length = EntryLength(text);
+    if (encoding == TextEncoding::kWindows1252) {
+        for (std::size_t i = 0; i < length; ++i) {
+            char32_t c = Windows1252ToUnicode(text[i]);
+            platform.PostChar(focus, c != 0 ? c : text[i]);
+        }
+        return;
+    }
+    std::string_view rest(reinterpret_cast<const char*>(text), length);
+    while (!rest.empty()) {
+        Utf8Char c = DecodeUtf8(rest);
+        if (c.valid) platform.PostChar(focus, c.code);
+        rest.remove_prefix(c.length);
+    }
+}
+
+void TypeText(TranslationState& state, const MapTable& table, HookPlatform& platform,
+              const std::uint8_t* text) {
+    state.dead_pending = false;
+    std::uintptr_t focus = platform.GetFocus();
+    if (focus == 0) return;
+    PostText(platform, focus, table.encoding, text);
+}
+
 // Copies a target name, which has at most 16 characters, into name.
-void CopyTarget(char (&name)[kNameCapacity + 1], const std::uint8_t* text, std::size_t length) {
+void CopyTarget(char (&name)[kNameBytes + 1], const std::uint8_t* text, std::size_t length) {
     std::memcpy(name, text, length);
     name[length] = '\0';
 }
 
 void SwitchBySelector(TranslationState& state, MapTable& table, const std::uint8_t* text) {
-    char name[kNameCapacity + 1];
-    std::size_t n = 0;
-    while (n < kNameCapacity && text[n] != kEntryEnd && text[n] != 0) ++n;
+    char name[kNameBytes + 1];
+    std::size_t n = BytesOfChars(text, EntryLength(text), kNameCapacity, table.encoding);
     CopyTarget(name, text, n);
     SelectMap(state, table, IndexByMap(table, name));
     state.map_changed = true;
@@ -66,14 +91,14 @@ void SwitchBySelector(TranslationState& state, MapTable& table, const std::uint8
 
 void StartDeadKey(TranslationState& state, MapTable& table, HookPlatform& platform,
                   const std::uint8_t* text, const DeadKeyValue& value) {
-    char name[kNameCapacity + 1];
+    char name[kNameBytes + 1];
     CopyTarget(name, text, value.map_length);
     std::uint8_t map = IndexByMap(table, name);
     if (map == 0) {
-        TypeText(state, platform, text);
+        TypeText(state, table, platform, text);
         return;
     }
-    std::size_t length = std::min<std::size_t>(value.default_length, kTextCapacity - 1);
+    std::size_t length = std::min<std::size_t>(value.default_length, kTextBytes - 1);
     std::memcpy(state.dead_default, value.default_text, length);
     state.dead_default[length] = '\0';
     state.dead_map = map;
@@ -82,12 +107,13 @@ void StartDeadKey(TranslationState& state, MapTable& table, HookPlatform& platfo
 
 void TypeEntry(TranslationState& state, MapTable& table, HookPlatform& platform,
                const std::uint8_t* text) {
-    DeadKeyValue value =
-        ParseDeadKey(reinterpret_cast<const char*>(text), EntryLength(text), kNameCapacity);
+    std::size_t length = EntryLength(text);
+    DeadKeyValue value = ParseDeadKey(reinterpret_cast<const char*>(text), length,
+                                      BytesOfChars(text, length, kNameCapacity, table.encoding));
     if (value.dead) {
         StartDeadKey(state, table, platform, text, value);
     } else {
-        TypeText(state, platform, text);
+        TypeText(state, table, platform, text);
     }
 }
 
@@ -127,7 +153,8 @@ std::int32_t TranslateKeystroke(TranslationState& state, MapTable& table, HookPl
         if (const std::uint8_t* follow = Lookup(table, state.dead_map, key)) {
             entry = follow;
         } else {
-            TypeText(state, platform, reinterpret_cast<const std::uint8_t*>(state.dead_default));
+            TypeText(state, table, platform,
+                     reinterpret_cast<const std::uint8_t*>(state.dead_default));
             platform.Yield();
             // Other work may have reloaded the maps meanwhile.
             entry = table.current != 0 ? Lookup(table, table.current, key) : nullptr;

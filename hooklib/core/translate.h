@@ -15,8 +15,10 @@
 
 namespace zelta {
 
-// A text of an entry, terminator included: a value of the file.
+// A text of an entry, terminator included: a value of the file; 79
+// characters of UTF-8 take up to four bytes each.
 inline constexpr unsigned kTextCapacity = config::kValueCapacity;
+inline constexpr unsigned kTextBytes = (kTextCapacity - 1) * 4 + 1;
 
 struct TranslationState {
     bool installed = false;
@@ -27,7 +29,7 @@ struct TranslationState {
     std::uint8_t dead_map = 0;
     // The pending dead key's default text, copied out of its map string so
     // that a reload while the dead key is pending cannot leave it dangling.
-    char dead_default[kTextCapacity] = {};
+    char dead_default[kTextBytes] = {};
     std::uint16_t captured_scan = 0;
     std::uint16_t captured_modifiers = 0;
 };
@@ -39,7 +41,8 @@ class HookPlatform {
                                   std::uint32_t key_data) = 0;
     virtual std::int16_t GetKeyState(std::uint8_t virtual_key) = 0;
     virtual std::uintptr_t GetFocus() = 0;
-    virtual void PostChar(std::uintptr_t window, std::uint8_t byte) = 0;
+    // Types one Unicode character: what a text of the table's encoding holds.
+    virtual void PostChar(std::uintptr_t window, char32_t code) = 0;
     // The capture notification to the editor window.
     virtual void PostCapture() = 0;
     // Lets other work run; the table may change meanwhile.

@@ -56,12 +56,31 @@ typedef void (*ZeltaStatusProc)(void* context);
  * previous listener is not called any more. */
 ZELTA_EXPORT void ZeltaSetStatusListener(ZeltaStatusProc proc, void* context);
 
+/* --- Texts ------------------------------------------------------------------ */
+
+/* The encodings of a configuration file's texts. A file is UTF-8 when it
+ * begins with the UTF-8 byte order mark or its section ZELTA holds
+ * Encoding=UTF-8; every other file is Windows-1252. */
+enum ZeltaEncoding { ZELTA_ENCODING_WINDOWS_1252 = 0, ZELTA_ENCODING_UTF8 = 1 };
+
+/* The encoding of the texts of the maps loaded last: of the names MAPBYINDEX
+ * gives and INDEXBYMAP takes. Windows-1252 before the first LOADMAPS. In a
+ * UTF-8 file a name of 15 characters may take up to 60 bytes. */
+ZELTA_EXPORT int ZeltaTextEncoding(void);
+
+/* STRDECODE for a stored text of that encoding, in place (the text never
+ * grows). In UTF-8 a digit escape stands for the Windows-1252 character of
+ * its byte, written in UTF-8, and "\u{H}" (one to six hex digits) for that
+ * code point. STRDECODE is ZeltaDecodeText(text, ZELTA_ENCODING_WINDOWS_1252). */
+ZELTA_EXPORT char* ZeltaDecodeText(char* text, int encoding);
+
 /* --- The simulated keyboard ("sim") --------------------------------------- */
 
 /* What the hook did on the simulated platform, in order. The capture
  * notification goes to the registered editor window instead. */
 enum ZeltaSimOp {
-    ZELTA_SIM_CHAR = 1,  /* WM_CHAR posted to the focus window; value = byte */
+    ZELTA_SIM_CHAR = 1,  /* a character typed into the focus window; value = its
+                            Unicode code point (a Windows-1252 byte's character) */
     ZELTA_SIM_YIELD = 3, /* Yield */
     ZELTA_SIM_PASS = 4   /* CallNextHookEx; the simulated next hook returns 0 */
 };

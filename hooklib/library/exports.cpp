@@ -51,8 +51,8 @@ class LibraryPlatform final : public HookPlatform {
     std::uintptr_t GetFocus() override REQUIRES(library_.lock) {
         return library_.backend->GetFocus();
     }
-    void PostChar(std::uintptr_t window, std::uint8_t byte) override REQUIRES(library_.lock) {
-        library_.backend->PostChar(window, byte);
+    void PostChar(std::uintptr_t window, char32_t code) override REQUIRES(library_.lock) {
+        library_.backend->PostChar(window, code);
     }
     void PostCapture() override REQUIRES(library_.lock) {
         ZeltaWindow window = library_.editor_window;
@@ -234,9 +234,16 @@ void LOADAMAP(uint8_t map) {
     // Only a loaded slot has a section to read.
     if (library.config_path == nullptr || (map != 0 && map > library.table.count)) return;
     auto file = zelta::profile::Open(library.config_path);
-    zelta::LoadAMap(library.table, map, zelta::SnapshotReader(*file));
-    zelta::CollectChars(library.table);
-    ++library.table_generation;
+    zelta::SnapshotReader reader(*file);
+    // A file converted since the maps were loaded: the names are in the other
+    // encoding too, so one map alone cannot be read.
+    if (zelta::ReadEncoding(reader) != library.table.encoding) {
+        zelta::ReloadAllMaps(library);
+    } else {
+        zelta::LoadAMap(library.table, map, reader);
+        zelta::CollectChars(library.table);
+        ++library.table_generation;
+    }
     zelta::SyncGrabs(library);
 }
 
@@ -306,6 +313,19 @@ char* STRCODE(char* text, int16_t capacity) {
 
 char* STRDECODE(char* text) {
     return zelta::UnescapeText(text);
+}
+
+int ZeltaTextEncoding(void) {
+    zelta::Library& library = TheLibrary();
+    MutexLock guard(library.lock);
+    return library.table.encoding == zelta::TextEncoding::kUtf8 ? ZELTA_ENCODING_UTF8
+                                                                : ZELTA_ENCODING_WINDOWS_1252;
+}
+
+char* ZeltaDecodeText(char* text, int encoding) {
+    return zelta::UnescapeText(text, nullptr,
+                               encoding == ZELTA_ENCODING_UTF8 ? zelta::TextEncoding::kUtf8
+                                                               : zelta::TextEncoding::kWindows1252);
 }
 
 uint8_t GETSTATUS(uint8_t number) {

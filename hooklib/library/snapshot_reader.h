@@ -20,6 +20,8 @@ class SnapshotReader final : public ConfigReader {
         return entry == nullptr ? 0 : entry->value.size();
     }
 
+    bool HasByteOrderMark() const override { return snapshot_.bytes().starts_with("\xEF\xBB\xBF"); }
+
   private:
     const profile::Snapshot& snapshot_;
 };

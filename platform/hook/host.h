@@ -67,9 +67,9 @@ class Backend {
     virtual std::int16_t GetKeyState(std::uint8_t virtual_key) = 0;
     // GetFocus: the window that receives typed characters, 0 for none.
     virtual std::uintptr_t GetFocus() = 0;
-    // PostMessage(WM_CHAR): types one Windows-1252 byte into window. Must not
+    // PostMessage(WM_CHAR): types one Unicode character into window. Must not
     // block; a backend that types after the hook returns queues it.
-    virtual void PostChar(std::uintptr_t window, std::uint8_t byte) = 0;
+    virtual void PostChar(std::uintptr_t window, char32_t code) = 0;
     // Yield: lets other work run for a moment.
     virtual void Yield() = 0;
 

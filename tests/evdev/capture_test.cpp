@@ -46,7 +46,7 @@ class CaptureTest : public ::testing::Test, public HookPlatform {
         return router_->KeyState(virtual_key);
     }
     std::uintptr_t GetFocus() override { return 1; }
-    void PostChar(std::uintptr_t, std::uint8_t byte) override { chars_.Push(byte); }
+    void PostChar(std::uintptr_t, char32_t code) override { chars_.Push(code); }
     void PostCapture() override {
         captures_.push_back(state_.captured_modifiers * 256 + state_.captured_scan);
     }

@@ -76,7 +76,7 @@ class EvdevOrdering : public ::testing::Test, public HookPlatform {
         return router_->KeyState(virtual_key);
     }
     std::uintptr_t GetFocus() override { return 1; }
-    void PostChar(std::uintptr_t, std::uint8_t byte) override { chars_.Push(byte); }
+    void PostChar(std::uintptr_t, char32_t code) override { chars_.Push(code); }
     void PostCapture() override {}
     void Yield() override {}
 

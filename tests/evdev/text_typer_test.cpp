@@ -16,6 +16,18 @@ using testing::FakeVirtualKeyboard;
 using testing::KeyOut;
 using testing::XkbRecorder;
 
+// The characters of Windows-1252 bytes, as the library hands them over (an
+// undefined byte as the C1 control of its number).
+template <typename Bytes>
+std::u32string Chars(const Bytes& bytes) {
+    std::u32string text;
+    for (std::uint8_t b : bytes) {
+        char32_t c = Windows1252ToUnicode(b);
+        text += c != 0 ? c : b;
+    }
+    return text;
+}
+
 std::unique_ptr<Layout> MakeLayout(const LayoutNames& names) {
     std::string error;
     auto layout = Layout::Create(names, &error);
@@ -74,7 +86,7 @@ TEST(TextTyperTest, EveryCharacterArrivesWhateverIsHeld) {
             TextTyper typer(*layout, UnicodeInput::kCtrlShiftU, nullptr);
             app.FeedAll(keyboard.out);
 
-            ReleasedModifiers released = typer.Type(bytes, keys);
+            ReleasedModifiers released = typer.Type(Chars(bytes), keys);
             app.FeedAll(keyboard.out, before);
 
             EXPECT_TRUE(app.text == expected);
@@ -103,7 +115,7 @@ TEST(TextTyperTest, ControlBytesTypeTheirKeysAndOthersAreSkipped) {
     std::vector<std::uint8_t> text;
     for (int b = 1; b < 32; ++b) text.push_back(b);
     text.push_back(0x7F);
-    typer.Type(text, keys);
+    typer.Type(Chars(text), keys);
     std::vector<KeyOut> wanted;
     for (std::uint16_t code : {KEY_BACKSPACE, KEY_TAB, KEY_ENTER, KEY_ENTER, KEY_ESC}) {
         wanted.push_back({code, 1});
@@ -119,7 +131,7 @@ TEST(TextTyperTest, ConsecutiveCapitalsShareOneShiftAndTabIsNeverShifted) {
     VirtualKeys keys(keyboard);
     TextTyper typer(*layout, UnicodeInput::kCtrlShiftU, nullptr);
     const std::uint8_t text[] = {'A', 'B', '\t', 'C'};
-    typer.Type(text, keys);
+    typer.Type(Chars(text), keys);
     const std::vector<KeyOut> wanted = {{KEY_LEFTSHIFT, 1}, {KEY_A, 1},   {KEY_A, 0},
                                         {KEY_B, 1},         {KEY_B, 0},   {KEY_LEFTSHIFT, 0},
                                         {KEY_TAB, 1},       {KEY_TAB, 0}, {KEY_LEFTSHIFT, 1},
@@ -135,7 +147,7 @@ TEST(TextTyperTest, UndefinedBytesTypeNothing) {
     int warnings = 0;
     TextTyper typer(*layout, UnicodeInput::kCtrlShiftU, [&](const std::string&) { ++warnings; });
     const std::uint8_t undefined[] = {0x81, 0x8D, 0x8F, 0x90, 0x9D};
-    typer.Type(undefined, keys);
+    typer.Type(Chars(undefined), keys);
     EXPECT_TRUE(keyboard.out.empty());
     EXPECT_EQ(warnings, 0);
 }
@@ -150,7 +162,7 @@ TEST(TextTyperTest, SkipLeavesOutMissingCharactersWithOneWarningEach) {
     TextTyper typer(*layout, UnicodeInput::kSkip,
                     [&](const std::string& text) { warnings.push_back(text); });
     const std::uint8_t text[] = {'a', 0xE9, 'b', 0xE9, 0x80};  // a é b é €
-    typer.Type(text, keys);
+    typer.Type(Chars(text), keys);
     XkbRecorder app(names);
     app.FeedAll(keyboard.out);
     EXPECT_TRUE(app.text == U"ab");
@@ -169,7 +181,7 @@ TEST(TextTyperTest, AltKeypadTypesMissingCharactersAsConsoleCodes) {
     std::size_t before = keyboard.out.size();
     TextTyper typer(*layout, UnicodeInput::kAltKeypad, nullptr);
     const std::uint8_t text[] = {'x', 0xE9, 0x80, 0xBF, 'y'};  // x é € ¿ y
-    typer.Type(text, keys);
+    typer.Type(Chars(text), keys);
     XkbRecorder app(names);
     app.FeedAll(keyboard.out, before);
     EXPECT_TRUE(app.text == U"x\u00E9\u20AC\u00BFy");
@@ -221,7 +233,7 @@ TEST(TextTyperTest, LongTextsPauseSoThatAReaderDropsNothing) {
             }
             reader.Run();
             TextTyper typer(*layout, fallback, nullptr, [&] { reader.Run(); });
-            typer.Type(text, keys);
+            typer.Type(Chars(text), keys);
             EXPECT_EQ(reader.dropped, 0);
             XkbRecorder app(names);
             app.FeedAll(reader.out);

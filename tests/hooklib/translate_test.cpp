@@ -26,9 +26,9 @@ class FakePlatform final : public HookPlatform {
         return 0;
     }
     std::uintptr_t GetFocus() override { return focus ? 7 : 0; }
-    void PostChar(std::uintptr_t window, std::uint8_t byte) override {
+    void PostChar(std::uintptr_t window, char32_t code) override {
         EXPECT_EQ(window, 7u);
-        log.push_back("char " + std::to_string(byte));
+        log.push_back("char " + std::to_string(code));
     }
     void PostCapture() override { log.push_back("notify"); }
     void Yield() override {

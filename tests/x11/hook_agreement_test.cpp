@@ -20,7 +20,7 @@ class QuietPlatform final : public HookPlatform {
     std::int32_t CallNext(std::int16_t, std::uint16_t, std::uint32_t) override { return 0; }
     std::int16_t GetKeyState(std::uint8_t) override { return 0; }
     std::uintptr_t GetFocus() override { return 1; }
-    void PostChar(std::uintptr_t, std::uint8_t) override {}
+    void PostChar(std::uintptr_t, char32_t) override {}
     void PostCapture() override {}
     void Yield() override {}
 };

@@ -17,24 +17,24 @@ class CharQueue {
   public:
     static constexpr std::size_t kCapacity = 4096;
 
-    // Appends a byte; a byte that finds the queue full is dropped.
-    void Push(std::uint8_t byte) EXCLUDES(mutex_) {
+    // Appends a character; one that finds the queue full is dropped.
+    void Push(char32_t code) EXCLUDES(mutex_) {
         MutexLock lock(mutex_);
-        if (count_ < kCapacity) bytes_[count_++] = byte;
+        if (count_ < kCapacity) chars_[count_++] = code;
     }
-    // Moves every queued byte to out (which has room for kCapacity) and
+    // Moves every queued character to out (which has room for kCapacity) and
     // returns their number.
-    std::size_t Drain(std::uint8_t* out) EXCLUDES(mutex_) {
+    std::size_t Drain(char32_t* out) EXCLUDES(mutex_) {
         MutexLock lock(mutex_);
         std::size_t n = count_;
-        for (std::size_t i = 0; i < n; ++i) out[i] = bytes_[i];
+        for (std::size_t i = 0; i < n; ++i) out[i] = chars_[i];
         count_ = 0;
         return n;
     }
 
   private:
     Mutex mutex_;
-    std::array<std::uint8_t, kCapacity> bytes_ GUARDED_BY(mutex_){};
+    std::array<char32_t, kCapacity> chars_ GUARDED_BY(mutex_){};
     std::size_t count_ GUARDED_BY(mutex_) = 0;
 };
 

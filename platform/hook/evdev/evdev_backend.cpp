@@ -60,7 +60,7 @@ class EvdevBackend final : public Backend {
     // No window can be asked for on the console or under Wayland: the text
     // always goes to whatever has the focus, named by this fixed handle.
     std::uintptr_t GetFocus() override { return 1; }
-    void PostChar(std::uintptr_t, std::uint8_t byte) override { chars_.Push(byte); }
+    void PostChar(std::uintptr_t, char32_t code) override { chars_.Push(code); }
     void Yield() override { sched_yield(); }
     // Whole keyboards are grabbed, so every key reaches the hook anyway.
     void UpdateGrabs(const GrabSet&) override {}

@@ -151,7 +151,7 @@ class KeyRouter {
     std::set<std::string> denied_;
     std::vector<RawEvent> events_;  // lights, and events read at a grab
     ReleasedModifiers owed_;        // released for a text, pressed again when needed
-    std::array<std::uint8_t, CharQueue::kCapacity> text_{};
+    std::array<char32_t, CharQueue::kCapacity> text_{};
     bool lights_seen_ = false;
     bool stopped_ = false;
 

@@ -56,7 +56,7 @@ UnicodeInput UnicodeInputFromEnvironment() {
 TextTyper::TextTyper(const Layout& layout, UnicodeInput fallback, WarningSink warn, Pause pause)
     : layout_(layout), fallback_(fallback), warn_(std::move(warn)), pause_(std::move(pause)) {}
 
-ReleasedModifiers TextTyper::Type(std::span<const std::uint8_t> text, VirtualKeys& keys) {
+ReleasedModifiers TextTyper::Type(std::span<const char32_t> text, VirtualKeys& keys) {
     std::uint64_t paused_at = keys.sent();
     ReleasedModifiers released;
     auto release = [&](std::uint16_t code) {
@@ -69,34 +69,33 @@ ReleasedModifiers TextTyper::Type(std::span<const std::uint8_t> text, VirtualKey
 
     bool caps = keys.caps_lock_on();
     if (caps) keys.Tap(KEY_CAPSLOCK);
-    for (std::uint8_t byte : text) {
+    for (char32_t character : text) {
         if (pause_ && keys.sent() - paused_at >= kBurstKeys) {
             pause_();
             paused_at = keys.sent();
         }
-        TypeByte(byte, keys);
+        TypeChar(character, keys);
     }
     HoldLevel(false, false, keys);
     if (caps) keys.Tap(KEY_CAPSLOCK);
     return released;
 }
 
-void TextTyper::TypeByte(std::uint8_t byte, VirtualKeys& keys) {
-    if (byte < 0x20 || byte == 0x7F) {
-        if (std::uint16_t code = ControlKey(byte)) {
+void TextTyper::TypeChar(char32_t character, VirtualKeys& keys) {
+    if (character < 0x20 || character == 0x7F) {
+        if (std::uint16_t code = ControlKey(static_cast<std::uint8_t>(character))) {
             HoldLevel(false, false, keys);  // Shift+Tab would go back
             keys.Tap(code);
         }
         return;
     }
-    char32_t character = Windows1252ToUnicode(byte);
-    if (character == 0) return;
+    // C1 controls (the code page's undefined bytes among them) type nothing.
+    if (character >= 0x80 && character < 0xA0) return;
     if (auto stroke = layout_.Find(character)) {
         TypeStroke(*stroke, keys);
         return;
     }
-    if (!warned_[byte]) {
-        warned_[byte] = true;
+    if (warned_.insert(character).second) {
         Warn(character);
     }
     TypeMissing(character, keys);

@@ -29,6 +29,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <unordered_set>
 
 #include "platform/hook/evdev/virtual_keys.h"
 #include "platform/hook/evdev/xkb_layout.h"
@@ -66,10 +67,10 @@ class TextTyper {
     // keyboard holds stay down unless the text types them. Control bytes 8, 9, 10,
     // 13 and 27 type BackSpace, Tab, Return, Return and Escape; other control
     // bytes and the undefined bytes of the code page are skipped.
-    ReleasedModifiers Type(std::span<const std::uint8_t> text, VirtualKeys& keys);
+    ReleasedModifiers Type(std::span<const char32_t> text, VirtualKeys& keys);
 
   private:
-    void TypeByte(std::uint8_t byte, VirtualKeys& keys);
+    void TypeChar(char32_t character, VirtualKeys& keys);
     // Holds Shift and the level-3 key as a stroke needs them; consecutive
     // capitals share one press of Shift.
     void HoldLevel(bool shift, bool level3, VirtualKeys& keys);
@@ -81,8 +82,8 @@ class TextTyper {
     UnicodeInput fallback_;
     WarningSink warn_;
     Pause pause_;
-    std::array<bool, 256> warned_{};  // by Windows-1252 byte
-    bool shift_down_ = false;         // held by HoldLevel, within Type()
+    std::unordered_set<char32_t> warned_;
+    bool shift_down_ = false;  // held by HoldLevel, within Type()
     bool level3_down_ = false;
 };
 

@@ -49,8 +49,8 @@ std::uintptr_t SimBackend::GetFocus() {
     return focus ? 1 : 0;
 }
 
-void SimBackend::PostChar(std::uintptr_t, std::uint8_t byte) {
-    SimReport(SimOp::kChar, byte);
+void SimBackend::PostChar(std::uintptr_t, char32_t code) {
+    SimReport(SimOp::kChar, code);
 }
 
 void SimBackend::Yield() {

@@ -29,7 +29,7 @@ class SimBackend final : public Backend {
     std::int32_t CallNext(std::int16_t, std::uint16_t, std::uint32_t) override;
     std::int16_t GetKeyState(std::uint8_t virtual_key) override;
     std::uintptr_t GetFocus() override;
-    void PostChar(std::uintptr_t window, std::uint8_t byte) override;
+    void PostChar(std::uintptr_t window, char32_t code) override;
     void Yield() override;
     void UpdateGrabs(const GrabSet&) override {}
     bool working() const override { return true; }

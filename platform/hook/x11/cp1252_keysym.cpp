@@ -63,6 +63,15 @@ std::uint32_t KeysymForByte(std::uint8_t byte) {
     return byte;
 }
 
+std::uint32_t KeysymForCodePoint(char32_t code) {
+    if (code < 0x100) {
+        if (code >= 0x80 && code < 0xA0) return 0;
+        return KeysymForByte(static_cast<std::uint8_t>(code));
+    }
+    if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return kUnicodeKeysym + code;
+}
+
 std::uint32_t CodePointOfKeysym(std::uint32_t keysym) {
     if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF)) return keysym;
     if (keysym >= kUnicodeKeysym + 0x20 && keysym <= kUnicodeKeysym + 0x10FFFF) {

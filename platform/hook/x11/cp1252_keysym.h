@@ -12,6 +12,13 @@ namespace zelta::hook {
 // leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D).
 std::uint32_t KeysymForByte(std::uint8_t byte);
 
+// The keysym for a Unicode character: Latin-1 keysyms for U+0020-U+007E and
+// U+00A0-U+00FF, BackSpace, Tab, Return and Escape for the control
+// characters 8, 9, 10/13 and 27, Unicode keysyms for every other character
+// from U+0100 on. 0 for what types nothing: the other controls (C1 included),
+// surrogates and values beyond U+10FFFF.
+std::uint32_t KeysymForCodePoint(char32_t code);
+
 // The Unicode code point a keysym stands for, 0 when it stands for none (a
 // function key) or for a control key. Accepts Latin-1, Unicode and the few
 // legacy keysyms that layouts use for characters of Windows-1252 (EuroSign,

@@ -261,8 +261,8 @@ void Typist::Release(unsigned keycode) {
     xtest_down_.reset(keycode);
 }
 
-void Typist::Type(const std::vector<std::uint8_t>& bytes) {
-    std::vector<std::uint32_t> keysyms = KeysymsOf(bytes);
+void Typist::Type(const std::vector<char32_t>& text) {
+    std::vector<std::uint32_t> keysyms = KeysymsOf(text);
     if (keysyms.empty()) return;
     bool waited = BindMissing(keysyms);
     std::bitset<256> typed = TypedKeys(keysyms);
@@ -276,10 +276,10 @@ void Typist::Type(const std::vector<std::uint8_t>& bytes) {
     XFlush(display_);
 }
 
-std::vector<std::uint32_t> Typist::KeysymsOf(const std::vector<std::uint8_t>& bytes) const {
+std::vector<std::uint32_t> Typist::KeysymsOf(const std::vector<char32_t>& text) const {
     std::vector<std::uint32_t> keysyms;
-    for (std::uint8_t byte : bytes) {
-        std::uint32_t keysym = KeysymForByte(byte);
+    for (char32_t code : text) {
+        std::uint32_t keysym = KeysymForCodePoint(code);
         if (keysym != 0) keysyms.push_back(keysym);
     }
     return keysyms;

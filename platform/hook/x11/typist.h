@@ -1,4 +1,4 @@
-// Types Windows-1252 bytes into the focused window through XTest, whatever the
+// Types Unicode characters into the focused window through XTest, whatever the
 // user is holding: held modifiers are released first and pressed again after,
 // Caps Lock and the layout group are switched off for the text and back on.
 // Characters the layout lacks are bound to spare key codes (which ones:
@@ -52,9 +52,9 @@ class Typist {
     // them: call when the keystroke that asked is handled, so that a later
     // text never reads stale ones.
     void DiscardAsked();
-    // Types bytes in order; bytes without a keysym are skipped, and so are
-    // characters for which no spare key code was left.
-    void Type(const std::vector<std::uint8_t>& bytes);
+    // Types characters in order; characters without a keysym are skipped,
+    // and so are those for which no spare key code was left.
+    void Type(const std::vector<char32_t>& text);
     // Presses or releases one key code through XTest, keeping track of what
     // XTest holds.
     void Press(unsigned keycode);
@@ -105,7 +105,7 @@ class Typist {
 
     bool Lookup(std::uint32_t keysym, Slot& slot) const;
     // The phases of Type, in order.
-    std::vector<std::uint32_t> KeysymsOf(const std::vector<std::uint8_t>& bytes) const;
+    std::vector<std::uint32_t> KeysymsOf(const std::vector<char32_t>& text) const;
     // Whether it changed the mapping.
     bool BindMissing(const std::vector<std::uint32_t>& keysyms);
     std::bitset<256> TypedKeys(const std::vector<std::uint32_t>& keysyms) const;

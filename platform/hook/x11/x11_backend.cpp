@@ -73,7 +73,7 @@ class X11Backend final : public Backend {
     std::int32_t CallNext(std::int16_t, std::uint16_t, std::uint32_t) override { return 0; }
     std::int16_t GetKeyState(std::uint8_t virtual_key) override;
     std::uintptr_t GetFocus() override;
-    void PostChar(std::uintptr_t window, std::uint8_t byte) override EXCLUDES(mutex_);
+    void PostChar(std::uintptr_t window, char32_t code) override EXCLUDES(mutex_);
     void Yield() override { std::this_thread::yield(); }
     void UpdateGrabs(const GrabSet& grabs) override EXCLUDES(mutex_);
     bool working() const override { return running_.load() && !lost_.load(); }
@@ -136,10 +136,10 @@ class X11Backend final : public Backend {
     Mutex mutex_;
     GrabSet wanted_ GUARDED_BY(mutex_);
     SelectionSchedule schedule_ GUARDED_BY(mutex_);
-    std::vector<std::uint8_t> pending_chars_ GUARDED_BY(mutex_);
+    std::vector<char32_t> pending_chars_ GUARDED_BY(mutex_);
 
     // The backend's thread only.
-    std::vector<std::uint8_t> typing_;
+    std::vector<char32_t> typing_;
     std::unique_ptr<Typist> typist_;
     ModifierMasks masks_;
     std::vector<int> keyboards_;
@@ -252,9 +252,9 @@ std::int16_t X11Backend::GetKeyState(std::uint8_t virtual_key) {
     }
 }
 
-void X11Backend::PostChar(std::uintptr_t, std::uint8_t byte) {
+void X11Backend::PostChar(std::uintptr_t, char32_t code) {
     MutexLock lock(mutex_);
-    pending_chars_.push_back(byte);
+    pending_chars_.push_back(code);
     if (!OnOwnThread()) Wake();
 }
 
