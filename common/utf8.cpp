@@ -74,6 +74,11 @@ std::size_t EncodeUtf8(char32_t c, char (&out)[kMaxUtf8Length]) noexcept {
 std::size_t FirstInvalidUtf8(std::string_view text) noexcept {
     std::size_t at = 0;
     while (at < text.size()) {
+        // Most bytes of most texts are ASCII.
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            ++at;
+            continue;
+        }
         Utf8Char c = DecodeUtf8(text.substr(at));
         if (!c.valid) return at;
         at += c.length;
@@ -83,7 +88,9 @@ std::size_t FirstInvalidUtf8(std::string_view text) noexcept {
 
 std::size_t CountUtf8(std::string_view text) noexcept {
     std::size_t count = 0;
-    for (std::size_t at = 0; at < text.size(); ++count) at += DecodeUtf8(text.substr(at)).length;
+    for (std::size_t at = 0; at < text.size(); ++count) {
+        at += static_cast<unsigned char>(text[at]) < 0x80 ? 1 : DecodeUtf8(text.substr(at)).length;
+    }
     return count;
 }
 

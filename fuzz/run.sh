@@ -11,7 +11,7 @@ seconds=${1:-25}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(fuzz_decode fuzz_strdecode fuzz_strcode fuzz_profile fuzz_loadmaps fuzz_utf8)
+    targets=(fuzz_decode fuzz_strdecode fuzz_strcode fuzz_profile fuzz_loadmaps fuzz_utf8 fuzz_encoding)
 fi
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"

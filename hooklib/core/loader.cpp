@@ -122,8 +122,11 @@ bool ReadUtf8Value(const ConfigReader& file, const char* section, const char* ke
     }
     UnescapeText(text, &ended_early, TextEncoding::kUtf8);
     length = std::strlen(text);
-    std::size_t kept = BytesOfChars(reinterpret_cast<const std::uint8_t*>(text), length,
-                                    kValueCapacity - 1, TextEncoding::kUtf8);
+    // A text of at most 79 bytes has at most 79 characters.
+    std::size_t kept = length < kValueCapacity
+                           ? length
+                           : BytesOfChars(reinterpret_cast<const std::uint8_t*>(text), length,
+                                          kValueCapacity - 1, TextEncoding::kUtf8);
     text[kept] = '\0';
     if (kept < length || cut) Tell(observer, LoadIssue::kValueCut, section, key, position);
     return true;

@@ -266,3 +266,38 @@ TEST_F(ExportsTest, HookAndReloadsOnTwoThreads) {
 }
 
 }  // namespace
+
+namespace {
+
+// A caller of the C interface tells a file's encoding from ZeltaTextEncoding,
+// names come in it, and a file converted between two loads is read anew.
+TEST_F(ExportsTest, TheEncodingOfTheLoadedFileIsToldAndFollowed) {
+    EXPECT_EQ(ZeltaTextEncoding(), ZELTA_ENCODING_WINDOWS_1252);
+    TempIni ini("[MAPS]\nGr\xFC\xDF=\n[Gr\xFC\xDF]\n18_N=\\128\n");
+    INSTALL(0, ini.c_path());
+    SELECTMAP(1);
+    EXPECT_EQ(ZeltaTextEncoding(), ZELTA_ENCODING_WINDOWS_1252);
+    EXPECT_STREQ(MAPBYINDEX(1), "Gr\xFC\xDF");
+    KEYBOARDHOOK(0, 0x41, 1u | (18u << 16));
+    EXPECT_EQ(log, (std::vector<std::string>{"char 8364"}));
+
+    ini.Write(
+        "[ZELTA]\nEncoding=UTF-8\n[MAPS]\nGr\xC3\xBC\xC3\x9F=\n[Gr\xC3\xBC\xC3\x9F]\n"
+        "18_N=\\u{1F600}\\128\n");
+    LOADAMAP(1);  // the encoding changed: every map is read again
+    EXPECT_EQ(ZeltaTextEncoding(), ZELTA_ENCODING_UTF8);
+    EXPECT_STREQ(MAPBYINDEX(1), "Gr\xC3\xBC\xC3\x9F");
+    EXPECT_EQ(INDEXBYMAP("gr\xC3\xBC\xC3\x9F"), 1);
+    log.clear();
+    KEYBOARDHOOK(0, 0x41, 1u | (18u << 16));
+    EXPECT_EQ(log, (std::vector<std::string>{"char 128512", "char 8364"}));
+}
+
+TEST(DecodeText, DecodesInTheEncodingAsked) {
+    char utf8[] = "\\233\\u{3b1}\\s";
+    char windows1252[] = "\\233\\u{3b1}\\s";
+    EXPECT_STREQ(ZeltaDecodeText(utf8, ZELTA_ENCODING_UTF8), "\xC3\xA9\xCE\xB1 ");
+    EXPECT_STREQ(ZeltaDecodeText(windows1252, ZELTA_ENCODING_WINDOWS_1252), "\xE9\\u{3b1} ");
+}
+
+}  // namespace

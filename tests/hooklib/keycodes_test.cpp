@@ -131,6 +131,36 @@ TEST(UnescapeText, ReadsEveryEscape) {
     for (const auto& c : cases) EXPECT_EQ(Unescape(c.stored), c.text) << c.stored;
 }
 
+// In a UTF-8 text a digit escape stands for the same character as in a
+// Windows-1252 one, and only there "\u{...}" stands for a code point.
+TEST(UnescapeText, ReadsUtf8TextsInCharacters) {
+    struct Case {
+        const char* stored;
+        const char* utf8;
+        const char* windows1252;
+        bool ended_early;
+    } cases[] = {
+        {"\\233t\\128", "\u00e9t\u20ac", "\xe9t\x80", false},
+        {"\\129", "\xc2\x81", "\x81", false},  // undefined byte: its C1 control
+        {"\\u{1F600}\\u{e9}", "\U0001F600\u00e9", "\\u{1F600}\\u{e9}", false},
+        {"\\u{10FFFF}", "\U0010FFFF", "\\u{10FFFF}", false},
+        {"\\u{D800}\\u{110000}", "\\u{D800}\\u{110000}", "\\u{D800}\\u{110000}", false},
+        {"\\u{}\\u{1234567}\\u{41", "\\u{}\\u{1234567}\\u{41", "\\u{}\\u{1234567}\\u{41", false},
+        {"\\\\u{41}", "\\u{41}", "\\u{41}", false},
+        {"a\\u{0}b", "a", "a\\u{0}b", true},
+        {"\u017c\\s\\u{301}e", "\u017c \u0301e", "\u017c \\u{301}e", false},
+    };
+    for (const auto& c : cases) {
+        char buffer[256] = {};
+        std::strcpy(buffer, c.stored);
+        bool ended_early = false;
+        UnescapeText(buffer, &ended_early, TextEncoding::kUtf8);
+        EXPECT_EQ(std::string(buffer), c.utf8) << c.stored;
+        EXPECT_EQ(ended_early, c.ended_early) << c.stored;
+        EXPECT_EQ(Unescape(c.stored), c.windows1252) << c.stored;
+    }
+}
+
 TEST(UnescapeText, UndoesEscapeText) {
     const char* texts[] = {"a b",   "\\",    "\\\\s", " lead",         "trail ",
                            "\\065", "x\\sy", "",      "all  spaces  ", "\xe9\\ \\"};
