@@ -198,6 +198,40 @@ bool WriteProfileBytes(const char* file, std::string_view bytes) {
     }
 }
 
+RewriteStatus RewriteProfileBytes(const char* file, const ProfileRewrite& rewrite) {
+    if (file == nullptr || file[0] == '\0') return RewriteStatus::kMissing;
+    RewriteStatus status = RewriteStatus::kWriteFailed;
+    bool locked = false;
+    WriteLocked(file, Creation::kRefused,
+                [&](const std::string& path, const std::string& target, int folder_fd) {
+                    locked = true;
+                    std::int64_t start = NowNs();
+                    FileRead current;
+                    std::shared_ptr<const std::string> before = BytesToEdit(path, target, current);
+                    if (!before) {
+                        status = RewriteStatus::kUnreadable;
+                        return false;
+                    }
+                    if (current.status != ReadStatus::kRead) {
+                        status = RewriteStatus::kMissing;
+                        return false;
+                    }
+                    std::optional<std::string> updated = rewrite(*before);
+                    if (!updated) {
+                        status = RewriteStatus::kUnchanged;
+                        return true;
+                    }
+                    before.reset();
+                    bool written =
+                        ReplaceLocked(path, target, std::move(*updated), current, folder_fd, start);
+                    status = written ? RewriteStatus::kWritten : RewriteStatus::kWriteFailed;
+                    return written;
+                });
+    // No lock without a folder: a file that is not there.
+    if (!locked && !StatFile(ResolvePath(file))) return RewriteStatus::kMissing;
+    return status;
+}
+
 bool ProfileBatch::Add(const char* section, const char* key, const char* value) {
     if (section == nullptr || !IsWritable(EditOf(section, key, value))) return false;
     Kind kind = key == nullptr     ? Kind::kDeleteSection

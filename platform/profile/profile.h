@@ -36,7 +36,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -91,6 +93,27 @@ bool WriteExistingProfileString(const char* section, const char* key, const char
 // anew from a copy). Returns false, leaving the file as it was, when it
 // cannot be written or file is empty.
 bool WriteProfileBytes(const char* file, std::string_view bytes);
+
+// What RewriteProfileBytes did.
+enum class RewriteStatus {
+    kWritten,      // the file now holds what rewrite returned
+    kUnchanged,    // rewrite returned nothing: the file was left as it was
+    kMissing,      // no file at the path: nothing was made, rewrite not called
+    kUnreadable,   // something there that cannot be read as a file
+    kWriteFailed,  // the new bytes could not be written: the file is as it was
+};
+
+// Returns the bytes to write in place of a file's bytes, or nothing to leave
+// it as it is. Called under the folder's lock: it must not write profiles.
+using ProfileRewrite = std::function<std::optional<std::string>(std::string_view bytes)>;
+
+// Reads the file that is there (never creating one) under the lock of its
+// folder, hands its bytes to rewrite and writes what that returns, atomically
+// and durably, before the lock is released: a write by another process or
+// thread comes wholly before the read or wholly after the write, so none is
+// lost. An exception (from rewrite, or for want of memory) propagates, the
+// file left as it was.
+RewriteStatus RewriteProfileBytes(const char* file, const ProfileRewrite& rewrite);
 
 // Several writes to one file, to be made as one by WritePrivateProfileBatch.
 class ProfileBatch {
