@@ -200,6 +200,33 @@ void WriteValue(std::string_view value, Windows1252Writer& writer) {
     }
 }
 
+// The bytes without a section ZELTA at their end that holds nothing (and
+// the blank line before it), as a conversion to UTF-8 leaves it when it
+// made the section, so that converting back gives the file again.
+std::string WithoutEmptyLastSettings(std::string bytes) {
+    LineCursor cursor(bytes);
+    ScannedLine line;
+    std::size_t header = std::string::npos;  // of the last section, when ZELTA
+    std::size_t blank_before = std::string::npos;
+    std::size_t previous_start = std::string::npos;
+    bool previous_blank = false;
+    int settings_sections = 0;
+    for (std::size_t start = 0; cursor.Next(line); start = cursor.offset()) {
+        if (line.kind == LineKind::kSection) {
+            bool settings = profile::SameName(line.name, kSectionSettings);
+            if (settings && ++settings_sections > 1) return bytes;
+            header = settings ? start : std::string::npos;
+            blank_before = previous_blank ? previous_start : start;
+        } else if (header != std::string::npos && line.kind != LineKind::kBlank) {
+            header = std::string::npos;
+        }
+        previous_blank = line.kind == LineKind::kBlank;
+        previous_start = start;
+    }
+    if (header != std::string::npos) bytes.erase(blank_before);
+    return bytes;
+}
+
 ConvertedBytes ToWindows1252(std::string_view bytes) {
     std::string_view body = profile::SkipByteOrderMark(bytes);
     TextSections texts(body);
@@ -225,7 +252,7 @@ ConvertedBytes ToWindows1252(std::string_view bytes) {
         return result;
     }
     profile::ProfileEdit edit{profile::EditKind::kDeleteKey, kSectionSettings, kKeyEncoding, ""};
-    result.bytes = profile::ApplyEdit(result.bytes, edit);
+    result.bytes = WithoutEmptyLastSettings(profile::ApplyEdit(result.bytes, edit));
     return result;
 }
 

@@ -12,7 +12,8 @@ TEST(Commands, EveryCommandOfTheUsageIsThere) {
     ScratchFolder folder;
     std::string dir = folder.path().string();
     std::string usage = RunCli("--help", "", dir).out;
-    for (const char* command : {"check", "simulate", "run", "export", "import", "upgrade"}) {
+    for (const char* command :
+         {"check", "simulate", "run", "export", "import", "upgrade", "convert"}) {
         EXPECT_NE(usage.find(std::string("  ") + command + " "), std::string::npos) << command;
         // A bad option is refused by the command itself, not as an unknown command.
         CliResult result = RunCli(std::string(command) + " --no-such-option", "", dir);

@@ -87,6 +87,7 @@ TEST_P(SpecialFilesTest, EveryCommandRefusesWhatIsNotAPlainFile) {
         "import --ini INI X Greek",
         "import --ini X MAPS Greek",
         "upgrade --ini X",
+        "convert --to utf-8 --ini X",
     };
     for (std::string command : commands) {
         command.replace(command.find('X'), 1, "'" + special + "'");

@@ -83,6 +83,14 @@ TEST(ConvertBytes, Windows1252ToUtf8AndBackGivesTheSameBytes) {
 TEST(ConvertBytes, ASectionZeltaIsMadeAtTheEndWhenThereIsNone) {
     ConvertedBytes utf8 = ConvertBytes("[MAPS]\nA=\n[A]\n30_N=\xe4\n", TextEncoding::kUtf8);
     EXPECT_EQ(utf8.bytes, "[MAPS]\nA=\n[A]\n30_N=\xc3\xa4\n\n[ZELTA]\nEncoding=UTF-8\n");
+    // Back, the section made goes again; one the file had stays.
+    EXPECT_EQ(ConvertBytes(utf8.bytes, TextEncoding::kWindows1252).bytes,
+              "[MAPS]\nA=\n[A]\n30_N=\xe4\n");
+    EXPECT_EQ(ConvertBytes("[ZELTA]\nEncoding=UTF-8\n[MAPS]\n", TextEncoding::kWindows1252).bytes,
+              "[ZELTA]\n[MAPS]\n");
+    EXPECT_EQ(
+        ConvertBytes("[MAPS]\n\n[ZELTA]\n;c\nEncoding=UTF-8\n", TextEncoding::kWindows1252).bytes,
+        "[MAPS]\n\n[ZELTA]\n;c\n");
     ConvertedBytes other = ConvertBytes("[zelta]\nencoding = latin1\n", TextEncoding::kUtf8);
     EXPECT_EQ(other.bytes, "[zelta]\nencoding = UTF-8\n");
 }

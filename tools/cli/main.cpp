@@ -1,5 +1,6 @@
 // zelta-cli: check a configuration file, watch what every keystroke would do,
-// run the keyboard hook without the editor, and exchange maps.
+// run the keyboard hook without the editor, exchange maps, and convert a
+// file's encoding.
 
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,9 @@ constexpr char kUsage[] =
     "  export [--ini PATH] MAP FILE [NAME] copy a map into a map exchange file\n"
     "  import [--ini PATH] FILE MAP [NAME] copy a map from an exchange file as a new map\n"
     "  upgrade [--ini PATH]                convert a configuration file of the old layout\n"
+    "  convert --to ENCODING [--ini PATH]  convert a configuration file's texts to\n"
+    "                                      ENCODING: utf-8 or windows-1252 (exit 0\n"
+    "                                      converted or so already, 2 not converted)\n"
     "\n"
     "PATH defaults to ZELTA.INI; a name without a directory is looked up in\n"
     "$XDG_CONFIG_HOME/zelta/ (~/.config/zelta/).\n"
@@ -38,9 +42,10 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"check", zelta::cli::CheckCommand},   {"simulate", zelta::cli::SimulateCommand},
-    {"run", zelta::cli::RunCommand},       {"export", zelta::cli::ExportCommand},
-    {"import", zelta::cli::ImportCommand}, {"upgrade", zelta::cli::UpgradeCommand},
+    {"check", zelta::cli::CheckCommand},     {"simulate", zelta::cli::SimulateCommand},
+    {"run", zelta::cli::RunCommand},         {"export", zelta::cli::ExportCommand},
+    {"import", zelta::cli::ImportCommand},   {"upgrade", zelta::cli::UpgradeCommand},
+    {"convert", zelta::cli::ConvertCommand},
 };
 
 }  // namespace
