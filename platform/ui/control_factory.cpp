@@ -77,7 +77,9 @@ Control* CreateControl(const ControlTemplate& control, const BaseUnits& units, Q
     else
         widget->setFocusPolicy(Qt::NoFocus);
     widget->setEnabled((control.style & style::kDisabled) == 0);
-    if (control.name != nullptr) result->SetFallbackName(FromAnsi(control.name));
+    // A template's texts are Windows-1252, whatever the texts of the file are.
+    ScopedTextEncoding template_texts(TextEncoding::kWindows1252);
+    if (control.name != nullptr) result->SetFallbackName(FromWindows1252(control.name));
     if (control.text != nullptr) result->SetText(control.text);
     widget->setObjectName(QString::number(control.id));
     return result;

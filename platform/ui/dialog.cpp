@@ -72,7 +72,7 @@ void Dialog::BuildWindow() {
     setFont(font);
     units_ = MeasureBaseUnits(font);
     setWindowFlags(FlagsOf(template_.style));
-    if (template_.caption != nullptr) setWindowTitle(FromAnsi(template_.caption));
+    if (template_.caption != nullptr) setWindowTitle(FromWindows1252(template_.caption));
     setFixedSize(UnitsToPixelsX(units_, template_.cx), UnitsToPixelsY(units_, template_.cy));
     move(TemplatePosition());
     std::vector<Control*> made;

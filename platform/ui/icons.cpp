@@ -7,7 +7,8 @@
 namespace zelta::ui {
 
 QIcon LoadIcon(std::string_view name) {
-    const QString path = QStringLiteral(":/icons/") + FromAnsi(name) + QStringLiteral(".xpm");
+    const QString path =
+        QStringLiteral(":/icons/") + FromWindows1252(name) + QStringLiteral(".xpm");
     if (!QFile::exists(path)) return QIcon();
     return QIcon(path);
 }
