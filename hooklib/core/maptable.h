@@ -81,6 +81,9 @@ struct MapTable {
     MapString* maps[kSlots] = {};    // slot 0: the selector map
     std::uint8_t count = 0;
     std::uint8_t current = 0;
+    // The map the user chose (a selector, the editor, the saved number):
+    // current, unless a rule for the focused application gave another.
+    std::uint8_t chosen = 0;
     // Of every name and text in the table: the configuration file's.
     TextEncoding encoding = TextEncoding::kWindows1252;
 

@@ -121,6 +121,13 @@ void TypeEntry(TranslationState& state, MapTable& table, HookPlatform& platform,
 
 void SelectMap(TranslationState& state, MapTable& table, std::uint8_t number) {
     table.current = number > table.count ? table.count : number;
+    table.chosen = table.current;
+    state.dead_pending = false;
+}
+
+void FollowApplication(TranslationState& state, MapTable& table, const AppRule* rule) {
+    std::uint8_t number = rule != nullptr ? rule->map : table.chosen;
+    table.current = number > table.count ? table.count : number;
     state.dead_pending = false;
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "hooklib/core/app_rules.h"
 #include "hooklib/core/maptable.h"
 #include "hooklib/core/schema.h"
 
@@ -59,8 +60,13 @@ std::int32_t TranslateKeystroke(TranslationState& state, MapTable& table, HookPl
                                 std::int16_t code, std::uint16_t virtual_key,
                                 std::uint32_t key_data);
 
-// Makes map number current (limited to count) and drops a pending dead key.
+// Makes map number current and chosen (limited to count) and drops a
+// pending dead key.
 void SelectMap(TranslationState& state, MapTable& table, std::uint8_t number);
+
+// The focus moved to another application: rule's map (nullptr: the chosen
+// map) becomes current, limited to count, and a pending dead key is dropped.
+void FollowApplication(TranslationState& state, MapTable& table, const AppRule* rule);
 
 // The keys that the hook may swallow now, for the keyboard backend.
 struct GrabCombos {

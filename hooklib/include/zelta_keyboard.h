@@ -74,6 +74,21 @@ ZELTA_EXPORT int ZeltaTextEncoding(void);
  * code point. STRDECODE is ZeltaDecodeText(text, ZELTA_ENCODING_WINDOWS_1252). */
 ZELTA_EXPORT char* ZeltaDecodeText(char* text, int encoding);
 
+/* --- Application rules ----------------------------------------------------- */
+
+/* Tells the library which application has the focus, as a backend does by
+ * itself (on X11 the instance and class of WM_CLASS, on Wayland the app id;
+ * NULL for a name not known): the first rule of section Applications that
+ * matches either name makes its map current, and when none does, the map the
+ * user chose is current again. Another window of the application that had the
+ * focus changes nothing. For the simulated keyboard and for tests. */
+ZELTA_EXPORT void ZeltaSetFocusedApplication(const char* instance, const char* class_name);
+
+/* The pattern of the rule that made the current map current, copied into out
+ * (cut to capacity - 1 bytes and terminated); "" when the map is the one the
+ * user chose. Returns the bytes copied. */
+ZELTA_EXPORT int ZeltaCurrentRule(char* out, int capacity);
+
 /* --- The simulated keyboard ("sim") --------------------------------------- */
 
 /* What the hook did on the simulated platform, in order. The capture

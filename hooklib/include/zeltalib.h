@@ -82,9 +82,13 @@ enum ZeltaStatus {
     /* The hook is installed and its keyboard backend is working; the reason
      * when it is not comes from ZeltaKeyboardError(). */
     ZELTA_STATUS_KEYBOARD_WORKING = 1,
-    ZELTA_STATUS_CAPTURE = 2,         /* capture mode is on */
-    ZELTA_STATUS_SILENT = 3,          /* silent mode is on */
-    ZELTA_STATUS_DEAD_KEY_PENDING = 4 /* a dead key waits for its follow-up key */
+    ZELTA_STATUS_CAPTURE = 2,          /* capture mode is on */
+    ZELTA_STATUS_SILENT = 3,           /* silent mode is on */
+    ZELTA_STATUS_DEAD_KEY_PENDING = 4, /* a dead key waits for its follow-up key */
+    /* An application rule made another map current as the focus moved (read
+     * and cleared): what a program shows of the current map is out of date,
+     * but nobody chose anything, so nothing is announced. */
+    ZELTA_STATUS_RULE_SWITCHED = 5
 };
 
 /* number is a ZeltaStatus; any other number gives 0. */

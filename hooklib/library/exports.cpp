@@ -2,6 +2,7 @@
 // over to the module that does the work; the helpers here that expect it held
 // say so with REQUIRES (common/thread_annotations.h).
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -92,10 +93,22 @@ StatusListener& TheStatusListener() {
     return *listener;
 }
 
+}  // namespace
+
 void ReportStatusChange() {
     StatusListener& listener = TheStatusListener();
     MutexLock guard(listener.lock);
     if (listener.proc != nullptr) listener.proc(listener.context);
+}
+
+namespace {
+
+// The backend's report of the focused application, on its thread.
+void ReportFocus(const char* instance, const char* class_name, bool own) {
+    Library& library = TheLibrary();
+    MutexLock guard(library.lock);
+    if (!library.state.installed || library.uninstalling) return;
+    FocusedApplicationChanged(library, instance, class_name, own);
 }
 
 // Starts the chosen keyboard backend, replacing the one of an earlier run.
@@ -115,6 +128,7 @@ void StartBackend(Library& library) REQUIRES(library.lock) {
         return;
     }
     library.backend->SetStatusListener(&ReportStatusChange);
+    library.backend->SetFocusListener(&ReportFocus);
     library.backend_failed = !library.backend->Install(&KEYBOARDHOOK);
 }
 
@@ -152,11 +166,13 @@ void UninstallLocked(Library& library) REQUIRES(library.lock) {
     if (backend != nullptr) backend->Uninstall();
     library.lock.Lock();
 
+    // The map the user chose: a rule's map belongs to an application.
     char selected[8];
-    NumberToText(selected, library.table.current, 2);
+    NumberToText(selected, library.table.chosen, 2);
     profile::WritePrivateProfileString(kSectionSettings, kKeySelected, selected,
                                        library.config_path);
     ClearMapTable(library.table);
+    ClearAppRules(library.rules);
     // The selector map belongs to the library too; the next INSTALL starts
     // from an empty table.
     StoreMap(library.table, 0, nullptr);
@@ -195,6 +211,8 @@ void INSTALL(ZeltaWindow editor, const char* config_file) {
     state = zelta::TranslationState{};
     state.captured_modifiers = captured_modifiers;
     library.table.current = 0;
+    library.table.chosen = 0;
+    library.active_rule = -1;
 
     if (!library.exit_handler_registered) {
         __cxa_atexit(&zelta::UninstallAtExit, nullptr, &__dso_handle);
@@ -208,6 +226,7 @@ void INSTALL(ZeltaWindow editor, const char* config_file) {
     if (selected < 0) selected = 0;
     if (selected > 255) selected = 255;
     zelta::SelectMap(state, library.table, static_cast<std::uint8_t>(selected));
+    zelta::ApplyApplicationRules(library);
 
     zelta::StartBackend(library);
     state.installed = true;
@@ -315,6 +334,24 @@ char* STRDECODE(char* text) {
     return zelta::UnescapeText(text);
 }
 
+void ZeltaSetFocusedApplication(const char* instance, const char* class_name) {
+    zelta::Library& library = TheLibrary();
+    MutexLock guard(library.lock);
+    zelta::FocusedApplicationChanged(library, instance, class_name, false);
+}
+
+int ZeltaCurrentRule(char* out, int capacity) {
+    zelta::Library& library = TheLibrary();
+    MutexLock guard(library.lock);
+    if (out == nullptr || capacity < 1) return 0;
+    const char* pattern =
+        library.active_rule < 0 ? "" : library.rules.rules[library.active_rule].pattern;
+    std::size_t length = std::min(std::strlen(pattern), static_cast<std::size_t>(capacity - 1));
+    std::memcpy(out, pattern, length);
+    out[length] = '\0';
+    return static_cast<int>(length);
+}
+
 int ZeltaTextEncoding(void) {
     zelta::Library& library = TheLibrary();
     MutexLock guard(library.lock);
@@ -345,6 +382,11 @@ uint8_t GETSTATUS(uint8_t number) {
             return library.state.silent ? 1 : 0;
         case ZELTA_STATUS_DEAD_KEY_PENDING:
             return library.state.dead_pending ? 1 : 0;
+        case ZELTA_STATUS_RULE_SWITCHED: {
+            bool switched = library.rule_switched;
+            library.rule_switched = false;
+            return switched ? 1 : 0;
+        }
         default:
             return 0;
     }

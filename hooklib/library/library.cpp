@@ -1,5 +1,6 @@
 #include "hooklib/library/library.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -50,9 +51,47 @@ void SyncGrabs(Library& library) {
 void ReloadAllMaps(Library& library) {
     if (library.config_path == nullptr) return;
     auto file = profile::Open(library.config_path);
-    LoadMaps(library.table, SnapshotReader(*file));
+    SnapshotReader reader(*file);
+    LoadMaps(library.table, reader);
+    LoadAppRules(library.rules, library.table, reader);
     CollectChars(library.table);
     ++library.table_generation;
+    ApplyApplicationRules(library);
+}
+
+void ApplyApplicationRules(Library& library) {
+    const FocusedApplication& focus = library.focus;
+    const AppRule* rule = nullptr;
+    if (focus.known && !focus.own) {
+        rule = MatchAppRule(library.rules, focus.instance[0] ? focus.instance : nullptr,
+                            focus.class_name[0] ? focus.class_name : nullptr);
+    }
+    int active = rule == nullptr ? -1 : static_cast<int>(rule - library.rules.rules);
+    std::uint8_t before = library.table.current;
+    FollowApplication(library.state, library.table, rule);
+    library.active_rule = active;
+    if (library.table.current != before) {
+        library.rule_switched = true;
+        ReportStatusChange();
+    }
+}
+
+void FocusedApplicationChanged(Library& library, const char* instance, const char* class_name,
+                               bool own) {
+    FocusedApplication now;
+    now.known = true;
+    now.own = own;
+    std::snprintf(now.instance, sizeof now.instance, "%s", instance != nullptr ? instance : "");
+    std::snprintf(now.class_name, sizeof now.class_name, "%s",
+                  class_name != nullptr ? class_name : "");
+    FocusedApplication& focus = library.focus;
+    bool same = focus.known && focus.own == now.own &&
+                std::strcmp(focus.instance, now.instance) == 0 &&
+                std::strcmp(focus.class_name, now.class_name) == 0;
+    if (same) return;
+    focus = now;
+    ApplyApplicationRules(library);
+    SyncGrabs(library);
 }
 
 }  // namespace zelta

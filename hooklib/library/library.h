@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "common/thread_annotations.h"
+#include "hooklib/core/app_rules.h"
 #include "hooklib/core/maptable.h"
 #include "hooklib/core/translate.h"
 #include "platform/hook/host.h"
@@ -35,6 +36,15 @@ struct GrabInputs {
     bool capture = false, silent = false, dead_pending = false;
 
     bool operator==(const GrabInputs&) const = default;
+};
+
+// The application that has the focus, as the backend last reported it.
+struct FocusedApplication {
+    static constexpr std::size_t kNameCapacity = 256;
+    bool known = false;  // reported at all
+    bool own = false;    // this process: no rule applies
+    char instance[kNameCapacity] = {};
+    char class_name[kNameCapacity] = {};
 };
 
 struct Library {
@@ -61,6 +71,13 @@ struct Library {
 
     RegisteredWindow windows[kMaxWindows] GUARDED_BY(lock);
 
+    // The application rules, the focused application, and the rule that
+    // gave the current map (-1: none, the chosen map is current).
+    AppRules rules GUARDED_BY(lock);
+    FocusedApplication focus GUARDED_BY(lock);
+    int active_rule GUARDED_BY(lock) = -1;
+    bool rule_switched GUARDED_BY(lock) = false;
+
     // Raised by every change of the table's contents.
     std::uint32_t table_generation GUARDED_BY(lock) = 0;
     // What the grabs the backend was last told depend on.
@@ -73,7 +90,21 @@ Library& TheLibrary();
 // Tells the backend which keys the hook may swallow, when that changed.
 void SyncGrabs(Library& library) REQUIRES(library.lock);
 
-// Loads every map from the configuration file.
+// Loads every map and application rule from the configuration file, and
+// applies the rules to the focused application again.
 void ReloadAllMaps(Library& library) REQUIRES(library.lock);
+
+// Makes current the map that the rules give the focused application, or the
+// chosen map; tells the status listener when that changed the current map.
+void ApplyApplicationRules(Library& library) REQUIRES(library.lock);
+
+// The backend reports the focused application (hook::Backend::FocusListener).
+// A new application gets the rules again; another window of the same one
+// keeps what is current (a map selected there holds until the focus leaves).
+void FocusedApplicationChanged(Library& library, const char* instance, const char* class_name,
+                               bool own) REQUIRES(library.lock);
+
+// Calls the status listener (zelta_keyboard.h), if one is set.
+void ReportStatusChange();
 
 }  // namespace zelta

@@ -90,13 +90,27 @@ class Backend {
     // changed. Set before Install and not while installed.
     void SetStatusListener(void (*listener)()) { status_listener_ = listener; }
 
+    // The application that has the keyboard focus: its names (on X11 the
+    // instance and class of WM_CLASS, on Wayland the app id and nullptr;
+    // nullptr for a name not known), and whether it is this very process
+    // (the editor), whose windows no application rule matches.
+    using FocusListener = void (*)(const char* instance, const char* class_name, bool own);
+    // Where the backend reports, from its thread and holding none of its own
+    // locks, every change of the focused application; it may call back into
+    // the backend. Set before Install and not while installed.
+    void SetFocusListener(FocusListener listener) { focus_listener_ = listener; }
+
   protected:
     void ReportStatusChange() const {
         if (status_listener_ != nullptr) status_listener_();
     }
+    void ReportFocus(const char* instance, const char* class_name, bool own) const {
+        if (focus_listener_ != nullptr) focus_listener_(instance, class_name, own);
+    }
 
   private:
     void (*status_listener_)() = nullptr;
+    FocusListener focus_listener_ = nullptr;
 };
 
 }  // namespace zelta::hook

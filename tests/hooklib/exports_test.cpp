@@ -301,3 +301,75 @@ TEST(DecodeText, DecodesInTheEncodingAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr char kRules[] =
+    "[MAPS]\nOne=\nTwo=\n+dead=\n[Selectors]\n30_CA=Two\n"
+    "[One]\n18_N=1\n40_N=+dead,^\n[Two]\n18_N=2\n[+dead]\n18_N=d\n"
+    "[Applications]\nxterm=Two\nfirefox=<off>\n"
+    "[ZELTA]\nSelected=1\n";
+
+// The map the user chose, the one a rule gives the focused application, and
+// what a selector, a dead key and the exit make of them.
+TEST_F(ExportsTest, ApplicationRulesGiveTheirMapWhileTheApplicationHasTheFocus) {
+    TempIni ini(kRules);
+    INSTALL(0, ini.c_path());
+    auto press = [&](std::uint32_t scan, std::uint32_t flags = 0) {
+        log.clear();
+        KEYBOARDHOOK(0, 0x41, 1u | (scan << 16) | flags);
+        KEYBOARDHOOK(0, 0x41, 1u | (scan << 16) | flags | (3u << 30));
+        return log;
+    };
+    auto rule = [] {
+        char pattern[64];
+        ZeltaCurrentRule(pattern, sizeof pattern);
+        return std::string(pattern);
+    };
+    using Log = std::vector<std::string>;
+    ASSERT_EQ(GETSELECTED(), 1);
+
+    ZeltaSetFocusedApplication("xterm", "XTerm");
+    EXPECT_EQ(GETSELECTED(), 2);
+    EXPECT_EQ(rule(), "xterm");
+    EXPECT_EQ(GETSTATUS(ZELTA_STATUS_RULE_SWITCHED), 1);
+    EXPECT_EQ(GETSTATUS(ZELTA_STATUS_RULE_SWITCHED), 0);  // read and cleared
+    EXPECT_EQ(GETSTATUS(ZELTA_STATUS_MAP_CHANGED), 0);    // nothing to announce
+    EXPECT_EQ(press(18), (Log{"char 50"}));
+
+    ZeltaSetFocusedApplication("Navigator", "firefox");
+    EXPECT_EQ(GETSELECTED(), 0);
+    EXPECT_EQ(press(18), (Log{"pass", "pass"}));
+
+    ZeltaSetFocusedApplication("kitty", "kitty");  // no rule: the chosen map
+    EXPECT_EQ(GETSELECTED(), 1);
+    EXPECT_EQ(rule(), "");
+    EXPECT_EQ(press(18), (Log{"char 49"}));
+
+    // A dead key waiting in one application is dropped when the focus moves.
+    press(40);
+    EXPECT_EQ(GETSTATUS(ZELTA_STATUS_DEAD_KEY_PENDING), 1);
+    ZeltaSetFocusedApplication("xterm", "XTerm");
+    EXPECT_EQ(GETSTATUS(ZELTA_STATUS_DEAD_KEY_PENDING), 0);
+
+    // A map chosen by its selector in a ruled application holds there, also
+    // in its other windows, and is the chosen map once the focus leaves.
+    ZeltaSetFocusedApplication("firefox", "firefox");
+    EXPECT_EQ(GETSELECTED(), 0);
+    ZeltaSimSetKeyState(0x11, -128);  // Ctrl+Alt+A selects Two
+    press(30, 1u << 29);
+    ZeltaSimSetKeyState(0x11, 0);
+    EXPECT_EQ(GETSELECTED(), 2);
+    ZeltaSetFocusedApplication("firefox", "firefox");
+    EXPECT_EQ(GETSELECTED(), 2);
+    ZeltaSetFocusedApplication("kitty", "kitty");
+    EXPECT_EQ(GETSELECTED(), 2);
+    ZeltaSetFocusedApplication("xterm", "XTerm");
+    SELECTMAP(1);  // the editor's list: chosen, and current at once
+    EXPECT_EQ(GETSELECTED(), 1);
+    ZeltaSetFocusedApplication("firefox", "firefox");
+    UNINSTALL();
+    EXPECT_EQ(Selected(ini), "1");  // never a rule's map
+}
+
+}  // namespace
