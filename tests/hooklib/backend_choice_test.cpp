@@ -75,12 +75,17 @@ const SessionCase kSessions[] = {
     {"text console", {{"XDG_SESSION_TYPE", "tty"}}, "evdev"},
 };
 
-// Before INSTALL the library names the backend that INSTALL will try.
+// Before INSTALL the library names the backend that INSTALL will try; a
+// library without the X11 backend takes evdev in an X session too.
 TEST(AutoBackend, TheSessionChoosesTheBackend) {
     ASSERT_EQ(ZeltaSelectKeyboard("auto"), 0);
     for (const SessionCase& c : kSessions) {
         SessionEnvironment environment(c.variables);
+#ifdef ZELTA_TEST_EVDEV_ONLY
+        EXPECT_STREQ(ZeltaKeyboardName(), "evdev") << c.what;
+#else
         EXPECT_STREQ(ZeltaKeyboardName(), c.chosen) << c.what;
+#endif
     }
 }
 

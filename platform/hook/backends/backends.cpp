@@ -20,7 +20,11 @@ const char* AutoBackendName() {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     bool is_wayland = (session != nullptr && std::strcmp(session, "wayland") == 0) ||
                       (wayland != nullptr && wayland[0] != '\0');
-    if (display != nullptr && display[0] != '\0' && !is_wayland) return "x11";
+    // A library built without X11 still reaches an X session's keyboards
+    // through evdev.
+    if (display != nullptr && display[0] != '\0' && !is_wayland && BackendAvailable("x11")) {
+        return "x11";
+    }
     return "evdev";
 }
 
