@@ -22,9 +22,8 @@ const char* AutoBackendName() {
                       (wayland != nullptr && wayland[0] != '\0');
     // A library built without X11 still reaches an X session's keyboards
     // through evdev.
-    if (display != nullptr && display[0] != '\0' && !is_wayland && BackendAvailable("x11")) {
-        return "x11";
-    }
+    bool x11_session = display != nullptr && display[0] != '\0' && !is_wayland;
+    if (x11_session && (BackendAvailable("x11") || !BackendAvailable("evdev"))) return "x11";
     return "evdev";
 }
 

@@ -18,8 +18,9 @@ bool BackendAvailable(std::string_view name);
 // that a caller may keep it for good; nullptr for any other name.
 const char* BackendNameConstant(std::string_view name);
 
-// The backend "auto" stands for in this session: "x11" when DISPLAY is set,
-// the session is not Wayland and the X11 backend is built in, else "evdev".
+// The backend "auto" stands for in this session: "x11" when DISPLAY is set
+// and the session is not Wayland, else "evdev"; "evdev" in an X session too
+// when only that one is built in.
 const char* AutoBackendName();
 
 }  // namespace zelta::hook
