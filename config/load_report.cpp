@@ -4,10 +4,14 @@
 #include <iterator>
 #include <string_view>
 
+#include "common/encoding.h"
 #include "common/texts.h"
+#include "common/utf8.h"
 #include "hooklib/core/config_reader.h"
 #include "hooklib/core/loader.h"
 #include "hooklib/core/schema.h"
+#include "hooklib/core/text_encoding.h"
+#include "platform/profile/line_scan.h"
 
 namespace zelta::config {
 
@@ -31,8 +35,22 @@ class Reader final : public ConfigReader {
     const profile::Snapshot& file_;
 };
 
-LoadProblem Problem(int line, std::string section, std::string_view what, std::string reason) {
-    return {line, std::move(section), std::string(what.substr(0, kShownLineLength)), what.size(),
+TextEncoding FileEncoding(const profile::Snapshot& file) {
+    return ReadEncoding(Reader(file));
+}
+
+// What a problem shows of a line: its first kShownLineLength characters,
+// whole ones (bytes in a Windows-1252 file), and its length in them.
+LoadProblem Problem(TextEncoding encoding, int line, std::string section, std::string_view what,
+                    std::string reason) {
+    std::size_t shown = std::min(what.size(), kShownLineLength);
+    std::size_t length = what.size();
+    if (encoding == TextEncoding::kUtf8) {
+        auto bytes = reinterpret_cast<const std::uint8_t*>(what.data());
+        shown = BytesOfChars(bytes, what.size(), kShownLineLength, encoding);
+        length = CountUtf8(what);
+    }
+    return {line, std::move(section), std::string(what.substr(0, shown)), length,
             std::move(reason)};
 }
 
@@ -81,7 +99,7 @@ bool IsName(std::string_view name, const char* text) {
 class Collector final : public LoadObserver {
   public:
     Collector(const profile::Snapshot& file, std::vector<LoadProblem>& problems)
-        : file_(file), problems_(problems) {}
+        : file_(file), encoding_(FileEncoding(file)), problems_(problems) {}
 
     void Note(const LoadNote& note) override {
         const profile::Entry* entry = EntryOf(note);
@@ -90,7 +108,7 @@ class Collector final : public LoadObserver {
         int line = entry != nullptr ? entry->line : found ? file_.SectionAt(section).line : 0;
         // A name that its listing cut is shown as the file has it.
         std::string_view what = entry != nullptr ? std::string_view(entry->key) : note.key;
-        problems_.push_back(Problem(line, note.section, what, Reason(note.issue)));
+        problems_.push_back(Problem(encoding_, line, note.section, what, Reason(note.issue)));
     }
 
   private:
@@ -114,6 +132,7 @@ class Collector final : public LoadObserver {
     // The entry EntryOf found by position, made for the one note at hand.
     mutable profile::Entry at_position_;
     const profile::Snapshot& file_;
+    TextEncoding encoding_;
     std::vector<LoadProblem>& problems_;
 };
 
@@ -160,7 +179,8 @@ class ListedProblems final : public ProblemSource {
 
 class UnparsedLines final : public ProblemSource {
   public:
-    explicit UnparsedLines(const profile::Snapshot& file) : file_(file) {}
+    explicit UnparsedLines(const profile::Snapshot& file)
+        : file_(file), encoding_(FileEncoding(file)) {}
     bool Peek(int& line) override {
         if (next_ == file_.UnparsedCount()) return false;
         line = file_.UnparsedAt(next_).line;
@@ -168,18 +188,20 @@ class UnparsedLines final : public ProblemSource {
     }
     LoadProblem Take() override {
         profile::LineView line = file_.UnparsedAt(next_++);
-        return Problem(line.line, "", line.text, "not a section, key=value or comment; ignored");
+        return Problem(encoding_, line.line, "", line.text,
+                       "not a section, key=value or comment; ignored");
     }
 
   private:
     const profile::Snapshot& file_;
+    TextEncoding encoding_;
     std::size_t next_ = 0;
 };
 
 class UnknownSections final : public ProblemSource {
   public:
     UnknownSections(const profile::Snapshot& file, const MapTable& table)
-        : file_(file), table_(table) {}
+        : file_(file), table_(table), encoding_(FileEncoding(file)) {}
     bool Peek(int& line) override {
         while (next_ < file_.SectionCount() && IsKnownSection(table_, file_.SectionAt(next_).name))
             ++next_;
@@ -190,13 +212,14 @@ class UnknownSections final : public ProblemSource {
     LoadProblem Take() override {
         profile::SectionView section = file_.SectionAt(next_++);
         std::string name(section.name);
-        return Problem(section.line, name, "[" + name + "]",
+        return Problem(encoding_, section.line, name, "[" + name + "]",
                        "no MAPS key names this section; ignored");
     }
 
   private:
     const profile::Snapshot& file_;
     const MapTable& table_;
+    TextEncoding encoding_;
     std::size_t next_ = 0;
 };
 
@@ -206,7 +229,7 @@ class UnknownSections final : public ProblemSource {
 class DuplicateLines final : public ProblemSource {
   public:
     DuplicateLines(const profile::Snapshot& file, const MapTable& table)
-        : file_(file), table_(table) {}
+        : file_(file), table_(table), encoding_(FileEncoding(file)) {}
     bool Peek(int& line) override {
         // Asked again until taken: the line is counted once.
         if (pending_) {
@@ -242,16 +265,103 @@ class DuplicateLines final : public ProblemSource {
             IsName(section.name, kSectionMaps)
                 ? "the map is listed already on " + where + "; this line is never read"
                 : "the key is written already on " + where + "; this line is never read";
-        return Problem(entry.line, name, entry.key, reason);
+        return Problem(encoding_, entry.line, name, entry.key, reason);
     }
 
   private:
     const profile::Snapshot& file_;
     const MapTable& table_;
+    TextEncoding encoding_;
     std::size_t section_ = 0;
     std::size_t entry_ = 0;
     bool pending_ = false;
     int pending_line_ = 0;
+};
+
+// --- Encoding ---
+
+// The marks' warnings: an Encoding value this version does not know, and a
+// byte order mark that overrides Encoding=Windows-1252.
+std::vector<LoadProblem> EncodingWarnings(const profile::Snapshot& file) {
+    EncodingMarks marks = ReadEncodingMarks(file);
+    const profile::Entry* entry = file.FindEntry(kSectionSettings, kKeyEncoding);
+    if (entry == nullptr) return {};
+    std::string reason;
+    if (!KnownEncodingValue(entry->value.c_str())) {
+        reason = std::string("not an encoding this version knows (UTF-8, Windows-1252): ") +
+                 (marks.byte_order_mark ? "the byte order mark makes the file UTF-8"
+                                        : "the file is read as Windows-1252");
+    } else if (marks.byte_order_mark && EqualNames(entry->value.c_str(), kEncodingWindows1252)) {
+        reason =
+            "the file begins with a UTF-8 byte order mark, which wins: the file is read as "
+            "UTF-8";
+    } else {
+        return {};
+    }
+    return {Problem(marks.encoding, entry->line, kSectionSettings, entry->key + "=" + entry->value,
+                    reason)};
+}
+
+// Why a line's bytes do not suit the file's encoding, or "": in a UTF-8
+// file, bytes that are not UTF-8; in a Windows-1252 file, UTF-8 of a
+// character beyond ASCII, which reads as two or more others.
+std::string EncodingReason(std::string_view text, TextEncoding encoding) {
+    std::size_t invalid = FirstInvalidUtf8(text);
+    if (encoding == TextEncoding::kUtf8) {
+        return invalid == text.size() ? "" : "not valid UTF-8 in a UTF-8 file";
+    }
+    auto high = std::find_if(text.begin(), text.end(),
+                             [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (invalid != text.size() || high == text.end()) return "";
+    std::string_view sequence = text.substr(static_cast<std::size_t>(high - text.begin()));
+    sequence = sequence.substr(0, DecodeUtf8(sequence).length);
+    std::string as_read = Windows1252ToUtf8(sequence);
+    return "UTF-8 for \"" + std::string(sequence) + "\", read as \"" + as_read +
+           "\" in a Windows-1252 file: if the file is written in UTF-8, add Encoding=UTF-8 to "
+           "[ZELTA] (zelta-cli convert --to utf-8 converts Windows-1252 texts and would keep \"" +
+           as_read + "\")";
+}
+
+// Every line whose bytes do not suit the file's encoding, whatever it holds,
+// but those the loader named already.
+class LineEncodingProblems final : public ProblemSource {
+  public:
+    LineEncodingProblems(const profile::Snapshot& file, std::vector<int> noted)
+        : encoding_(FileEncoding(file)),
+          cursor_(profile::SkipByteOrderMark(file.bytes())),
+          noted_(std::move(noted)) {
+        std::sort(noted_.begin(), noted_.end());
+    }
+    bool Peek(int& line) override {
+        while (!pending_) {
+            profile::ScannedLine scanned;
+            if (!cursor_.Next(scanned)) return false;
+            ++number_;
+            if (scanned.kind == profile::LineKind::kSection) section_ = std::string(scanned.name);
+            reason_ = EncodingReason(scanned.text, encoding_);
+            if (reason_.empty() || std::binary_search(noted_.begin(), noted_.end(), number_)) {
+                continue;
+            }
+            text_ = scanned.text;
+            pending_ = true;
+        }
+        line = number_;
+        return true;
+    }
+    LoadProblem Take() override {
+        pending_ = false;
+        return Problem(encoding_, number_, section_, text_, std::move(reason_));
+    }
+
+  private:
+    TextEncoding encoding_;
+    profile::LineCursor cursor_;
+    std::vector<int> noted_;
+    int number_ = 0;
+    std::string section_;
+    bool pending_ = false;
+    std::string_view text_;
+    std::string reason_;
 };
 
 // Hands on the problems of every source in line order; on one line, those
@@ -364,6 +474,11 @@ std::string NumberReason(const NumberSetting& setting, const profile::Entry& ent
     return why + ": " + setting.effect(effective);
 }
 
+// Text of the file for a reason, which is UTF-8.
+std::string ForReason(const std::string& text, TextEncoding encoding) {
+    return encoding == TextEncoding::kUtf8 ? text : Windows1252ToUtf8(text);
+}
+
 struct TextSetting {
     const char* key;
     std::size_t length;  // what the editor uses of it
@@ -376,24 +491,35 @@ const TextSetting kTextSettings[] = {
 
 }  // namespace
 
+EncodingMarks ReadEncodingMarks(const profile::Snapshot& file) {
+    EncodingMarks marks;
+    marks.byte_order_mark = file.bytes().starts_with(profile::kByteOrderMark);
+    if (const profile::Entry* entry = file.FindEntry(kSectionSettings, kKeyEncoding)) {
+        marks.value = entry->value;
+    }
+    marks.encoding = FileEncoding(file);
+    return marks;
+}
+
 std::vector<LoadProblem> CheckSettings(const profile::Snapshot& file) {
     std::vector<LoadProblem> problems;
+    TextEncoding encoding = FileEncoding(file);
     for (const NumberSetting& setting : kNumberSettings) {
         const profile::Entry* entry = file.FindEntry(kSectionSettings, setting.key);
         if (entry == nullptr) continue;
         const int read = file.ReadInt(kSectionSettings, setting.key, setting.default_value);
         std::string reason = NumberReason(setting, *entry, read);
         if (reason.empty()) continue;
-        problems.push_back(
-            Problem(entry->line, kSectionSettings, entry->key + "=" + entry->value, reason));
+        problems.push_back(Problem(encoding, entry->line, kSectionSettings,
+                                   entry->key + "=" + entry->value, reason));
     }
     for (const TextSetting& setting : kTextSettings) {
         const profile::Entry* entry = file.FindEntry(kSectionSettings, setting.key);
         if (entry == nullptr || entry->value.size() <= setting.length) continue;
-        problems.push_back(Problem(entry->line, kSectionSettings, entry->key,
-                                   "longer than " + std::to_string(setting.length) +
-                                       " characters, cut to \"" +
-                                       entry->value.substr(0, setting.length) + "\""));
+        problems.push_back(
+            Problem(encoding, entry->line, kSectionSettings, entry->key,
+                    "longer than " + std::to_string(setting.length) + " characters, cut to \"" +
+                        ForReason(entry->value.substr(0, setting.length), encoding) + "\""));
     }
     std::stable_sort(problems.begin(), problems.end(),
                      [](const LoadProblem& a, const LoadProblem& b) { return a.line < b.line; });
@@ -409,12 +535,19 @@ std::vector<LoadProblem> LoadWithNotes(const profile::Snapshot& file, MapTable& 
 
 std::size_t VisitLoadProblems(const profile::Snapshot& file, const MapTable& table,
                               std::vector<LoadProblem> notes, const ProblemVisitor& visit) {
+    std::vector<int> invalid;  // lines the loader found not UTF-8
+    for (const LoadProblem& note : notes) {
+        if (note.reason == Reason(LoadIssue::kInvalidUtf8)) invalid.push_back(note.line);
+    }
     ListedProblems loader(std::move(notes));
+    ListedProblems marks(EncodingWarnings(file));
+    LineEncodingProblems lines(file, std::move(invalid));
     UnparsedLines unparsed(file);
     UnknownSections sections(file, table);
     DuplicateLines duplicates(file, table);
     ListedProblems settings(CheckSettings(file));
-    ProblemSource* const sources[] = {&loader, &unparsed, &sections, &duplicates, &settings};
+    ProblemSource* const sources[] = {&loader,   &marks,      &lines,   &unparsed,
+                                      &sections, &duplicates, &settings};
     return Merge(sources, std::size(sources), visit);
 }
 

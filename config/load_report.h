@@ -5,8 +5,12 @@
 // readers or the loader skip or cut is named: lines that are no section,
 // key=value or comment, sections that no MAPS key names, keys and map names
 // the loader skips or cuts, lines that an earlier one of the same key hides,
-// and settings of section ZELTA whose written value is not what takes effect
-// (with what does instead).
+// settings of section ZELTA whose written value is not what takes effect
+// (with what does instead), and the file's encoding where it goes wrong: an
+// Encoding value this version does not know, a byte order mark beside
+// Encoding=Windows-1252, in a UTF-8 file every line that is not valid UTF-8
+// (comments too), in a Windows-1252 file every line that is valid UTF-8 of
+// characters beyond ASCII (UTF-8 taken for Windows-1252).
 #pragma once
 
 #include <cstddef>
@@ -15,6 +19,7 @@
 #include <vector>
 
 #include "hooklib/core/maptable.h"
+#include "hooklib/core/text_encoding.h"
 #include "platform/profile/profile.h"
 
 namespace zelta::config {
@@ -23,13 +28,24 @@ namespace zelta::config {
 // length kept.
 inline constexpr std::size_t kShownLineLength = 80;
 
+// section and what are in the file's encoding; reason is UTF-8.
 struct LoadProblem {
-    int line = 0;            // from 1; 0 when the line is not known
-    std::string section;     // "" for lines outside a section
-    std::string what;        // the key, name or line, cut to kShownLineLength bytes
-    std::size_t length = 0;  // of what uncut, in bytes
+    int line = 0;         // from 1; 0 when the line is not known
+    std::string section;  // "" for lines outside a section
+    // The key, name or line, cut to kShownLineLength characters (whole ones
+    // of a UTF-8 file, bytes of a Windows-1252 one).
+    std::string what;
+    std::size_t length = 0;  // of what uncut, in those characters
     std::string reason;
 };
+
+// How the file's encoding is marked (hooklib/core/text_encoding.h).
+struct EncodingMarks {
+    TextEncoding encoding = TextEncoding::kWindows1252;
+    bool byte_order_mark = false;
+    std::string value;  // Encoding's value as written; "" without the key
+};
+EncodingMarks ReadEncodingMarks(const profile::Snapshot& file);
 
 // Loads file into table as the library does (the caller clears it) and
 // lists what was left out, in line order.

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/texts.h"
+#include "common/utf8.h"
 #include "common/windows1252.h"
 #include "config/load_report.h"
 #include "hooklib/core/dead_key.h"
@@ -22,24 +24,32 @@ namespace zelta::cli {
 
 namespace {
 
-// Texts in the file are Windows-1252; a terminal wants UTF-8.
-std::string ForTerminal(const std::string& text) {
+// A terminal wants UTF-8: a Windows-1252 text is converted (its five
+// undefined bytes shown as U+FFFD), and in a UTF-8 text bytes that are not
+// UTF-8 are.
+std::string ForTerminal(std::string_view text, TextEncoding encoding) {
+    constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
     std::string out;
-    for (unsigned char c : text) {
-        char32_t u = Windows1252ToUnicode(c);
-        if (u == 0) u = 0xFFFD;  // one of the five undefined bytes
-        if (u < 0x80) {
-            out += static_cast<char>(u);
-        } else if (u < 0x800) {
-            out += static_cast<char>(0xC0 | (u >> 6));
-            out += static_cast<char>(0x80 | (u & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (u >> 12));
-            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (u & 0x3F));
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        if (encoding == TextEncoding::kWindows1252) {
+            char32_t u = Windows1252ToUnicode(static_cast<unsigned char>(text[at++]));
+            char utf8[kMaxUtf8Length];
+            std::size_t length = u == 0 ? 0 : EncodeUtf8(u, utf8);
+            out += length == 0 ? kReplacement : std::string_view(utf8, length);
+            continue;
         }
+        Utf8Char c = DecodeUtf8(text.substr(at));
+        out += c.valid ? text.substr(at, c.length) : kReplacement;
+        at += c.length;
     }
     return out;
+}
+
+// The text shown in a column of width characters, padded with spaces.
+std::string Padded(const std::string& shown, std::size_t width) {
+    std::size_t count = CountUtf8(shown);
+    return count >= width ? shown : shown + std::string(width - count, ' ');
 }
 
 // Walks a map's entries in order, with each text as a string.
@@ -69,7 +79,8 @@ void PrintMaps(const MapTable& table) {
     if (table.count == 0) std::printf("  none\n");
     for (unsigned i = 1; i <= table.count; ++i) {
         unsigned keys = CountEntries(table.maps[i]);
-        std::printf("  %3u  %-16s %u key%s\n", i, ForTerminal(table.names[i]).c_str(), keys,
+        std::printf("  %3u  %s %u key%s\n", i,
+                    Padded(ForTerminal(table.names[i], table.encoding), 16).c_str(), keys,
                     keys == 1 ? "" : "s");
     }
 }
@@ -79,9 +90,12 @@ void PrintSelectors(const MapTable& table) {
     bool any = false;
     ForEachEntry(table.maps[0], [&](std::uint8_t scan, unsigned mods, const std::string& text) {
         any = true;
-        std::string target = text.substr(0, kNameCapacity);
+        auto bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+        std::string target =
+            text.substr(0, BytesOfChars(bytes, text.size(), kNameCapacity, table.encoding));
         std::uint8_t number = IndexByMap(table, target.c_str());
-        std::printf("  %-8s -> %s", KeyCodeText(scan, mods).c_str(), ForTerminal(target).c_str());
+        std::printf("  %-8s -> %s", KeyCodeText(scan, mods).c_str(),
+                    ForTerminal(target, table.encoding).c_str());
         if (number != 0) {
             std::printf(" (map %u)\n", number);
         } else {
@@ -96,20 +110,25 @@ void PrintDeadKeys(const MapTable& table) {
     bool any = false;
     for (unsigned i = 1; i <= table.count; ++i) {
         ForEachEntry(table.maps[i], [&](std::uint8_t scan, unsigned mods, const std::string& text) {
-            DeadKeyValue value = ParseDeadKey(text.data(), text.size(), kNameCapacity);
+            auto bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+            DeadKeyValue value =
+                ParseDeadKey(text.data(), text.size(),
+                             BytesOfChars(bytes, text.size(), kNameCapacity, table.encoding));
             if (!value.dead) return;
             any = true;
             std::string target(value.map, value.map_length);
             std::string rest(value.default_text, value.default_length);
             std::uint8_t number = IndexByMap(table, target.c_str());
-            std::printf("  %-16s %-8s -> ", ForTerminal(table.names[i]).c_str(),
+            std::printf("  %s %-8s -> ",
+                        Padded(ForTerminal(table.names[i], table.encoding), 16).c_str(),
                         KeyCodeText(scan, mods).c_str());
             if (number == 0) {
                 std::printf("%s (no such map: types the whole text)\n",
-                            ForTerminal(target).c_str());
+                            ForTerminal(target, table.encoding).c_str());
             } else {
-                std::printf("map %u %s, default \"%s\"\n", number, ForTerminal(target).c_str(),
-                            ForTerminal(rest).c_str());
+                std::printf("map %u %s, default \"%s\"\n", number,
+                            ForTerminal(target, table.encoding).c_str(),
+                            ForTerminal(rest, table.encoding).c_str());
             }
         });
     }
@@ -118,18 +137,19 @@ void PrintDeadKeys(const MapTable& table) {
 
 // A line's text as shown: what the report kept of it, and the length of a
 // longer one, so that a huge line is named without being echoed.
-std::string Shown(const config::LoadProblem& problem) {
-    std::string shown = ForTerminal(problem.what);
-    if (problem.length > problem.what.size()) {
+std::string Shown(const config::LoadProblem& problem, TextEncoding encoding) {
+    std::string shown = ForTerminal(problem.what, encoding);
+    if (problem.length > CountUtf8(shown)) {
         shown += "... (" + std::to_string(problem.length) + " characters)";
     }
     return shown;
 }
 
-void PrintProblem(const config::LoadProblem& p) {
+void PrintProblem(const config::LoadProblem& p, TextEncoding encoding) {
     std::printf("  line %d", p.line);
-    if (!p.section.empty()) std::printf(" [%s]", ForTerminal(p.section).c_str());
-    std::printf(" %s: %s\n", Shown(p).c_str(), p.reason.c_str());
+    if (!p.section.empty()) std::printf(" [%s]", ForTerminal(p.section, encoding).c_str());
+    std::printf(" %s: %s\n", Shown(p, encoding).c_str(),
+                ForTerminal(p.reason, TextEncoding::kUtf8).c_str());
 }
 
 // Each as it is found: a file of millions of ignored lines needs no list of
@@ -137,9 +157,24 @@ void PrintProblem(const config::LoadProblem& p) {
 std::size_t PrintProblems(const profile::Snapshot& file, const MapTable& table,
                           std::vector<config::LoadProblem> notes) {
     std::printf("Ignored or cut:\n");
-    std::size_t count = config::VisitLoadProblems(file, table, std::move(notes), PrintProblem);
+    std::size_t count = config::VisitLoadProblems(
+        file, table, std::move(notes),
+        [&](const config::LoadProblem& problem) { PrintProblem(problem, table.encoding); });
     if (count == 0) std::printf("  nothing\n");
     return count;
+}
+
+// The file's encoding and what says so.
+void PrintEncoding(const profile::Snapshot& file) {
+    config::EncodingMarks marks = config::ReadEncodingMarks(file);
+    if (marks.encoding == TextEncoding::kWindows1252) {
+        std::printf("encoding: Windows-1252\n");
+    } else if (marks.byte_order_mark) {
+        std::printf("encoding: UTF-8 (byte order mark)\n");
+    } else {
+        std::printf("encoding: UTF-8 (%s=%s)\n", kKeyEncoding,
+                    ForTerminal(marks.value, TextEncoding::kUtf8).c_str());
+    }
 }
 
 }  // namespace
@@ -154,7 +189,9 @@ int CheckCommand(int argc, char** argv) {
     if (!UsableFile("check", ini, FileUse::kRead)) return 2;
     std::string path = profile::ResolvePath(ini);
     auto file = profile::Open(ini);
-    std::printf("Configuration file: %s\n\n", path.c_str());
+    std::printf("Configuration file: %s\n", path.c_str());
+    PrintEncoding(*file);
+    std::printf("\n");
 
     MapTable table;
     std::vector<config::LoadProblem> notes = config::LoadWithNotes(*file, table);
