@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -200,6 +202,7 @@ class QueuedReader final : public VirtualKeyboard {
             return;
         }
         queued_ += 2;
+        peak = std::max(peak, queued_ / 2);
         out.push_back({code, value});
     }
     void ReadLeds(std::vector<RawEvent>&) override {}
@@ -208,6 +211,7 @@ class QueuedReader final : public VirtualKeyboard {
 
     std::vector<KeyOut> out;
     int dropped = 0;
+    int peak = 0;  // the most key events between two runs
 
   private:
     int queued_ = 0;
@@ -235,11 +239,179 @@ TEST(TextTyperTest, LongTextsPauseSoThatAReaderDropsNothing) {
             TextTyper typer(*layout, fallback, nullptr, [&] { reader.Run(); });
             typer.Type(Chars(text), keys);
             EXPECT_EQ(reader.dropped, 0);
+            EXPECT_LE(reader.peak, static_cast<int>(TextTyper::kMostBetweenPauses));
             XkbRecorder app(names);
             app.FeedAll(reader.out);
             EXPECT_TRUE(app.text == expected);
         }
     }
+}
+
+// Texts of any script, each typed with nothing held and with Caps Lock, Shift,
+// Ctrl and Alt held, through both Unicode entries: the application gets
+// exactly the code points of the text, in order, and no shortcut.
+struct ScriptCase {
+    const char* name;
+    const char* layout;
+    std::u32string text;
+};
+
+const ScriptCase kScriptCases[] = {
+    {"astral code points", "us", U"a\U0001F600b\U0001D11E\U0010FFFDc\U0010FFFF"},
+    {"astral code points where the digits need Shift", "fr",
+     U"\U0001F600z\U0001F44D\U0010FFFD\U00020BB7"},
+    {"CJK", "us", U"\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u3002\uD55C\uAD6D\uC5B4"},
+    {"CJK on a layout with AltGr", "de", U"\u6F22\u5B57\u304B\u306A\u30AB\u30CA"},
+    {"a combining sequence stays as typed", "us", U"e\u0301 a\u0308\u0304 \u1E9B\u0323"},
+    {"a combining mark after a letter the layout has", "fr", U"\u00E9e\u0301\u00E8"},
+    {"layout keys between missing characters", "de",
+     U"Stra\u00DFe \u20AC \U0001F600 \u6F22\u5B57 \u03A9mega @\u00B5"},
+    {"capitals around an entry share nothing with it", "us", U"AB\U0001F600CD\u00C9F"},
+    {"control characters between entries", "gb", U"\u20AC\t\u00A3\r\U0001F600\u001B"},
+};
+
+std::string Describe(const std::u32string& text) {
+    std::string out;
+    char code[16];
+    for (char32_t c : text) {
+        std::snprintf(code, sizeof code, " U+%04X", static_cast<unsigned>(c));
+        out += code;
+    }
+    return out;
+}
+
+TEST(TextTyperTest, EveryScriptArrivesThroughEitherEntry) {
+    const HeldCase* held_cases[] = {&kHeldCases[0], &kHeldCases[7]};
+    for (const ScriptCase& c : kScriptCases) {
+        LayoutNames names{"", "", c.layout, "", ""};
+        auto layout = MakeLayout(names);
+        ASSERT_NE(layout, nullptr);
+        for (UnicodeInput fallback : {UnicodeInput::kCtrlShiftU, UnicodeInput::kAltKeypad}) {
+            for (const HeldCase* held : held_cases) {
+                SCOPED_TRACE(
+                    std::string(c.name) + ", " +
+                    (fallback == UnicodeInput::kCtrlShiftU ? "ctrl-shift-u" : "alt-keypad") +
+                    ", with " + held->name);
+                FakeVirtualKeyboard keyboard;
+                VirtualKeys keys(keyboard);
+                XkbRecorder app(names);
+                if (held->caps_lock) keys.Tap(KEY_CAPSLOCK);
+                for (std::uint16_t code : held->held) keys.Press(code);
+                app.FeedAll(keyboard.out);
+                std::size_t before = keyboard.out.size();
+                TextTyper typer(*layout, fallback, nullptr);
+
+                typer.Type(c.text, keys);
+                app.FeedAll(keyboard.out, before);
+
+                EXPECT_EQ(Describe(app.text), Describe(c.text));
+                EXPECT_EQ(app.shortcuts, 0);
+                EXPECT_EQ(keys.caps_lock_on(), held->caps_lock);
+                for (int code = 0; code < KEY_CNT; ++code) {
+                    EXPECT_FALSE(keys.IsDown(code)) << "key " << code << " left down";
+                }
+            }
+        }
+    }
+}
+
+// 79 characters of four UTF-8 bytes each, and other long texts of missing
+// characters, through a reader that empties its queue only at the pauses.
+TEST(TextTyperTest, LongTextsOfMissingCharactersPauseSoThatAReaderDropsNothing) {
+    std::u32string astral, cjk, combining;
+    for (char32_t c = 0; c < 79; ++c) {
+        astral += U'\U0001F600' + c;
+        cjk += U'\u4E00' + c * 97;
+        combining += c % 2 == 0 ? U'a' + c % 26 : U'\u0300' + c % 0x70;
+    }
+    astral.back() = U'\U0010FFFD';  // six hex digits
+    const std::u32string* texts[] = {&astral, &cjk, &combining};
+    for (const char* name : {"us", "fr"}) {
+        LayoutNames names{"", "", name, "", ""};
+        auto layout = MakeLayout(names);
+        ASSERT_NE(layout, nullptr);
+        for (UnicodeInput fallback : {UnicodeInput::kCtrlShiftU, UnicodeInput::kAltKeypad}) {
+            for (const std::u32string* text : texts) {
+                SCOPED_TRACE(std::string(name) + Describe(text->substr(0, 2)));
+                QueuedReader reader;
+                VirtualKeys keys(reader);
+                keys.Tap(KEY_CAPSLOCK);
+                keys.Press(KEY_RIGHTSHIFT);
+                reader.Run();
+                TextTyper typer(*layout, fallback, nullptr, [&] { reader.Run(); });
+                typer.Type(*text, keys);
+                EXPECT_EQ(reader.dropped, 0);
+                EXPECT_LE(reader.peak, static_cast<int>(TextTyper::kMostBetweenPauses));
+                XkbRecorder app(names);
+                app.FeedAll(reader.out);
+                EXPECT_EQ(Describe(app.text), Describe(*text));
+                EXPECT_EQ(app.shortcuts, 0);
+            }
+        }
+    }
+}
+
+// A user of another script types thousands of different characters the
+// layout lacks: the first are named once each, then one line says that
+// further ones are not, and nothing more comes however long the run.
+TEST(TextTyperTest, WarningsNameTheFirstMissingCharactersOnly) {
+    LayoutNames names{"", "", "us", "", ""};
+    auto layout = MakeLayout(names);
+    ASSERT_NE(layout, nullptr);
+    FakeVirtualKeyboard keyboard;
+    VirtualKeys keys(keyboard);
+    std::vector<std::string> warnings;
+    TextTyper typer(*layout, UnicodeInput::kCtrlShiftU,
+                    [&](const std::string& text) { warnings.push_back(text); });
+    std::u32string all;
+    for (int round = 0; round < 60; ++round) {
+        std::u32string text;
+        for (char32_t i = 0; i < 79; ++i) text += U'\u4E00' + round * 79 + i;
+        typer.Type(text, keys);
+        typer.Type(text.substr(0, 1), keys);  // a character named before
+        all += text + text.substr(0, 1);
+    }
+    ASSERT_EQ(warnings.size(), TextTyper::kWarnedCapacity + 1);
+    EXPECT_NE(warnings[0].find("U+4E00"), std::string::npos);
+    EXPECT_NE(warnings[TextTyper::kWarnedCapacity - 1].find("U+4E1F"), std::string::npos);
+    EXPECT_NE(warnings.back().find("not named"), std::string::npos);
+    XkbRecorder app(names);
+    app.FeedAll(keyboard.out);
+    EXPECT_TRUE(app.text == all);  // the warnings stop, the characters do not
+}
+
+// A layout with no U or no hex digits (Russian has no Latin letters) cannot
+// type the Ctrl+Shift+U entry: the character is left out, and the warning
+// says so instead of claiming that it was typed.
+TEST(TextTyperTest, CtrlShiftUIsLeftOutWhereTheLayoutCannotTypeTheEntry) {
+    LayoutNames names{"", "", "ru", "", ""};
+    auto layout = MakeLayout(names);
+    ASSERT_NE(layout, nullptr);
+    FakeVirtualKeyboard keyboard;
+    VirtualKeys keys(keyboard);
+    std::vector<std::string> warnings;
+    TextTyper typer(*layout, UnicodeInput::kCtrlShiftU,
+                    [&](const std::string& text) { warnings.push_back(text); });
+    typer.Type(U"\u0434a\U0001F600\u0434", keys);  // д a 😀 д
+    XkbRecorder app(names);
+    app.FeedAll(keyboard.out);
+    EXPECT_EQ(Describe(app.text), Describe(U"\u0434\u0434"));
+    EXPECT_EQ(app.shortcuts, 0);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_NE(warnings[0].find("left out"), std::string::npos) << warnings[0];
+}
+
+TEST(TextTyperTest, ValuesThatAreNoCharactersTypeNothing) {
+    auto layout = MakeLayout({"", "", "us", "", ""});
+    ASSERT_NE(layout, nullptr);
+    FakeVirtualKeyboard keyboard;
+    VirtualKeys keys(keyboard);
+    int warnings = 0;
+    TextTyper typer(*layout, UnicodeInput::kCtrlShiftU, [&](const std::string&) { ++warnings; });
+    const char32_t text[] = {0xD800, 0xDFFF, 0x110000, 0xFFFFFFFF};
+    typer.Type(text, keys);
+    EXPECT_TRUE(keyboard.out.empty());
+    EXPECT_EQ(warnings, 0);
 }
 
 struct StrokeCase {

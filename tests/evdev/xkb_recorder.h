@@ -1,12 +1,23 @@
 // Plays the part of the application that receives the virtual keyboard's
 // keys: turns them into text with the same XKB layout, as a Wayland client or
-// the console would, and notes any key that would have been a shortcut
-// (typed with Ctrl or Alt held). It understands the two Unicode entries the
-// typer falls back on: Ctrl+Shift+U hex Space (GTK, IBus) and Alt with
-// decimal digits on the keypad (the Linux console).
+// the console would, and counts the keys that typed nothing (a shortcut,
+// typed with Ctrl or Alt held, or a key a Unicode entry refused). It reads
+// the two Unicode entries the typer falls back on as their readers do:
+// - Ctrl+Shift+U, as GTK's and IBus's simple input method: Ctrl and Shift
+//   held with U start the entry; Ctrl or Shift let go before the first digit
+//   are dropped, after it they commit the entry at once; up to six hex
+//   digits of either case (GTK refuses a seventh); Space, Return or keypad
+//   Enter commit it; Escape cancels it; any other key is refused. A code
+//   point above U+10FFFF or a surrogate is not committed.
+// - Alt with the keypad digits, as the Linux console's keyboard driver in
+//   Unicode mode: the digits typed with Alt held make a decimal value (32
+//   bits, as the kernel's), written when a modifier goes up and changes the
+//   modifier state; a surrogate, U+FFFF and values above U+10FFFF are
+//   dropped.
 #pragma once
 
 #include <cctype>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -37,27 +48,31 @@ class XkbRecorder {
     void Feed(const KeyOut& key) {
         xkb_keycode_t keycode = key.code + 8;
         if (key.value == 0) {
+            xkb_keysym_t sym = xkb_state_key_get_one_sym(state_, keycode);
+            xkb_mod_mask_t before = Mods();
             xkb_state_update_key(state_, keycode, XKB_KEY_UP);
-            if (alt_digits_ && !Active(XKB_MOD_NAME_ALT)) {
-                if (alt_value_ != 0) text += static_cast<char32_t>(alt_value_);
-                alt_digits_ = false;
-            }
+            if (IsModifier(sym)) ModifierUp(sym, Mods() != before);
             return;
         }
         if (key.value == 1) xkb_state_update_key(state_, keycode, XKB_KEY_DOWN);
         xkb_keysym_t sym = xkb_state_key_get_one_sym(state_, keycode);
+        if (IsModifier(sym)) return;
         bool ctrl = Active(XKB_MOD_NAME_CTRL);
         bool alt = Active(XKB_MOD_NAME_ALT);
-        if (IsModifier(sym)) return;
+        bool hex_start =
+            ctrl && Active(XKB_MOD_NAME_SHIFT) && !alt && (sym == XKB_KEY_U || sym == XKB_KEY_u);
         if (alt && !ctrl && KeypadDigit(key.code) >= 0) {
             if (!alt_digits_) alt_value_ = 0;
             alt_digits_ = true;
-            alt_value_ = alt_value_ * 10 + KeypadDigit(key.code);
+            alt_value_ = alt_value_ * 10 + static_cast<std::uint32_t>(KeypadDigit(key.code));
             return;
         }
-        if (ctrl && Active(XKB_MOD_NAME_SHIFT) && !alt && (sym == XKB_KEY_U || sym == XKB_KEY_u)) {
-            hex_ = true;
-            hex_value_ = 0;
+        if (hex_) {
+            HexKey(sym, xkb_state_key_get_utf32(state_, keycode), hex_start);
+            return;
+        }
+        if (hex_start) {
+            StartHex();
             return;
         }
         if (ctrl || alt) {
@@ -65,17 +80,6 @@ class XkbRecorder {
             return;
         }
         std::uint32_t character = xkb_state_key_get_utf32(state_, keycode);
-        if (hex_) {
-            if (sym == XKB_KEY_space) {
-                text += static_cast<char32_t>(hex_value_);
-                hex_ = false;
-            } else if (character < 128 && std::isxdigit(static_cast<int>(character))) {
-                hex_value_ = hex_value_ * 16 + HexDigit(static_cast<char>(character));
-            } else {
-                ++shortcuts;  // garbage inside a Unicode entry
-            }
-            return;
-        }
         if (character != 0) text += static_cast<char32_t>(character);
     }
     void FeedAll(const std::vector<KeyOut>& keys, std::size_t from = 0) {
@@ -86,13 +90,72 @@ class XkbRecorder {
     }
 
     std::u32string text;
+    // Keys that typed nothing: shortcuts, and keys a Unicode entry refused.
     int shortcuts = 0;
 
   private:
+    static constexpr int kMostHexDigits = 6;
+
+    xkb_mod_mask_t Mods() const {
+        return xkb_state_serialize_mods(state_, XKB_STATE_MODS_EFFECTIVE);
+    }
     static bool IsModifier(xkb_keysym_t sym) {
         return (sym >= XKB_KEY_Shift_L && sym <= XKB_KEY_Hyper_R) ||
                (sym >= XKB_KEY_ISO_Lock && sym <= XKB_KEY_ISO_Last_Group_Lock) ||
                sym == XKB_KEY_Num_Lock;
+    }
+    static bool IsScalarValue(std::uint32_t c) {
+        return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+    }
+
+    void ModifierUp(xkb_keysym_t sym, bool state_changed) {
+        bool ctrl_or_shift = sym == XKB_KEY_Control_L || sym == XKB_KEY_Control_R ||
+                             sym == XKB_KEY_Shift_L || sym == XKB_KEY_Shift_R;
+        if (hex_ && ctrl_or_shift) {
+            if (hex_digits_ == 0) return;  // dropped: the digits follow alone
+            CommitHex();
+        }
+        if (alt_digits_ && state_changed) {
+            alt_digits_ = false;
+            if (IsScalarValue(alt_value_) && alt_value_ != 0xFFFF)
+                text += static_cast<char32_t>(alt_value_);
+        }
+    }
+    void StartHex() {
+        hex_ = true;
+        hex_digits_ = 0;
+        hex_value_ = 0;
+    }
+    void HexKey(xkb_keysym_t sym, std::uint32_t character, bool hex_start) {
+        if (hex_start) {  // a new entry ends this one
+            if (hex_digits_ > 0) CommitHex();
+            StartHex();
+        } else if (character < 128 && std::isxdigit(static_cast<int>(character))) {
+            if (hex_digits_ == kMostHexDigits) {
+                ++shortcuts;
+                return;
+            }
+            ++hex_digits_;
+            hex_value_ = hex_value_ * 16 + HexDigit(static_cast<char>(character));
+        } else if (sym == XKB_KEY_space || sym == XKB_KEY_Return || sym == XKB_KEY_KP_Enter) {
+            if (hex_digits_ == 0) {
+                ++shortcuts;
+                return;
+            }
+            CommitHex();
+        } else if (sym == XKB_KEY_Escape) {
+            hex_ = false;
+        } else {
+            ++shortcuts;
+        }
+    }
+    // Ends the entry, with its character if it is one.
+    void CommitHex() {
+        hex_ = false;
+        if (IsScalarValue(hex_value_))
+            text += static_cast<char32_t>(hex_value_);
+        else
+            ++shortcuts;
     }
     static unsigned HexDigit(char c) {
         return c <= '9' ? c - '0' : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
@@ -110,9 +173,10 @@ class XkbRecorder {
     xkb_keymap* keymap_;
     xkb_state* state_;
     bool hex_ = false;
-    unsigned long hex_value_ = 0;
+    int hex_digits_ = 0;
+    std::uint32_t hex_value_ = 0;
     bool alt_digits_ = false;
-    unsigned long alt_value_ = 0;
+    std::uint32_t alt_value_ = 0;
 };
 
 }  // namespace zelta::hook::evdev::testing

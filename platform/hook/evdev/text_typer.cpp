@@ -3,8 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include "common/windows1252.h"
+#include <initializer_list>
 
 namespace zelta::hook::evdev {
 
@@ -17,8 +16,8 @@ constexpr std::uint16_t kModifierKeys[] = {KEY_LEFTCTRL,   KEY_RIGHTCTRL, KEY_LE
 constexpr std::uint16_t kKeypadDigits[10] = {KEY_KP0, KEY_KP1, KEY_KP2, KEY_KP3, KEY_KP4,
                                              KEY_KP5, KEY_KP6, KEY_KP7, KEY_KP8, KEY_KP9};
 
-std::uint16_t ControlKey(std::uint8_t byte) {
-    switch (byte) {
+std::uint16_t ControlKey(char32_t control) {
+    switch (control) {
         case 8:
             return KEY_BACKSPACE;
         case 9:
@@ -31,6 +30,20 @@ std::uint16_t ControlKey(std::uint8_t byte) {
         default:
             return 0;
     }
+}
+
+bool IsScalarValue(char32_t c) {
+    return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+}
+
+// The stroke of the first of the characters found at the Shift level shift.
+std::optional<Stroke> FindAtShift(const Layout& layout, std::initializer_list<char32_t> characters,
+                                  bool shift) {
+    for (char32_t c : characters) {
+        std::optional<Stroke> stroke = layout.Find(c);
+        if (stroke && stroke->shift == shift) return stroke;
+    }
+    return std::nullopt;
 }
 
 bool IsSet(const char* value) {
@@ -54,10 +67,38 @@ UnicodeInput UnicodeInputFromEnvironment() {
 }
 
 TextTyper::TextTyper(const Layout& layout, UnicodeInput fallback, WarningSink warn, Pause pause)
-    : layout_(layout), fallback_(fallback), warn_(std::move(warn)), pause_(std::move(pause)) {}
+    : layout_(layout),
+      fallback_(fallback),
+      warn_(std::move(warn)),
+      pause_(std::move(pause)),
+      hex_keys_(FindHexKeys(layout)) {}
+
+std::optional<TextTyper::HexKeys> TextTyper::FindHexKeys(const Layout& layout) {
+    std::optional<Stroke> u = layout.Find(U'U');
+    if (!u || !u->shift || u->level3) return std::nullopt;
+    // Unshifted first: lower-case letters, as people type the entry.
+    for (bool shift : {false, true}) {
+        HexKeys hex;
+        hex.u = u->code;
+        hex.shift = shift;
+        bool complete = true;
+        for (int digit = 0; digit < 16 && complete; ++digit) {
+            std::optional<Stroke> stroke =
+                digit < 10 ? FindAtShift(layout, {static_cast<char32_t>(U'0' + digit)}, shift)
+                           : FindAtShift(layout,
+                                         {static_cast<char32_t>(U'a' + digit - 10),
+                                          static_cast<char32_t>(U'A' + digit - 10)},
+                                         shift);
+            if (stroke) hex.digits[digit] = *stroke;
+            complete = stroke.has_value();
+        }
+        if (complete) return hex;
+    }
+    return std::nullopt;
+}
 
 ReleasedModifiers TextTyper::Type(std::span<const char32_t> text, VirtualKeys& keys) {
-    std::uint64_t paused_at = keys.sent();
+    paused_at_ = keys.sent();
     ReleasedModifiers released;
     auto release = [&](std::uint16_t code) {
         if (code == 0 || !keys.IsDown(code)) return;
@@ -70,34 +111,37 @@ ReleasedModifiers TextTyper::Type(std::span<const char32_t> text, VirtualKeys& k
     bool caps = keys.caps_lock_on();
     if (caps) keys.Tap(KEY_CAPSLOCK);
     for (char32_t character : text) {
-        if (pause_ && keys.sent() - paused_at >= kBurstKeys) {
-            pause_();
-            paused_at = keys.sent();
-        }
+        Breathe(keys);
         TypeChar(character, keys);
     }
+    Breathe(keys);
     HoldLevel(false, false, keys);
     if (caps) keys.Tap(KEY_CAPSLOCK);
     return released;
 }
 
+void TextTyper::Breathe(VirtualKeys& keys) {
+    if (pause_ && keys.sent() - paused_at_ >= kBurstKeys) {
+        pause_();
+        paused_at_ = keys.sent();
+    }
+}
+
 void TextTyper::TypeChar(char32_t character, VirtualKeys& keys) {
     if (character < 0x20 || character == 0x7F) {
-        if (std::uint16_t code = ControlKey(static_cast<std::uint8_t>(character))) {
+        if (std::uint16_t code = ControlKey(character)) {
             HoldLevel(false, false, keys);  // Shift+Tab would go back
             keys.Tap(code);
         }
         return;
     }
-    // C1 controls (the code page's undefined bytes among them) type nothing.
-    if (character >= 0x80 && character < 0xA0) return;
+    // C1 controls (Windows-1252's undefined bytes among them) type nothing.
+    if ((character >= 0x80 && character < 0xA0) || !IsScalarValue(character)) return;
     if (auto stroke = layout_.Find(character)) {
         TypeStroke(*stroke, keys);
         return;
     }
-    if (warned_.insert(character).second) {
-        Warn(character);
-    }
+    WarnOnce(character);
     TypeMissing(character, keys);
 }
 
@@ -116,35 +160,66 @@ void TextTyper::TypeStroke(const Stroke& stroke, VirtualKeys& keys) {
 }
 
 void TextTyper::TypeMissing(char32_t character, VirtualKeys& keys) {
-    HoldLevel(false, false, keys);
     switch (fallback_) {
         case UnicodeInput::kSkip:
             return;
-        case UnicodeInput::kCtrlShiftU: {
-            auto u = layout_.Find(U'u');
-            if (!u) return;
-            char hex[9];
-            std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(character));
-            keys.Press(KEY_LEFTCTRL);
-            keys.Press(KEY_LEFTSHIFT);
-            keys.Tap(u->code);
-            keys.Release(KEY_LEFTSHIFT);
-            keys.Release(KEY_LEFTCTRL);
-            for (const char* p = hex; *p != '\0'; ++p) {
-                if (auto digit = layout_.Find(static_cast<char32_t>(*p))) TypeStroke(*digit, keys);
-            }
-            HoldLevel(false, false, keys);
-            keys.Tap(KEY_SPACE);
+        case UnicodeInput::kCtrlShiftU:
+            if (hex_keys_) TypeHexEntry(character, *hex_keys_, keys);
             return;
-        }
-        case UnicodeInput::kAltKeypad: {
-            char digits[12];
-            std::snprintf(digits, sizeof digits, "%u", static_cast<unsigned>(character));
-            keys.Press(KEY_LEFTALT);
-            for (const char* p = digits; *p != '\0'; ++p) keys.Tap(kKeypadDigits[*p - '0']);
-            keys.Release(KEY_LEFTALT);
+        case UnicodeInput::kAltKeypad:
+            TypeKeypadEntry(character, keys);
             return;
-        }
+    }
+}
+
+void TextTyper::TypeHexEntry(char32_t character, const HexKeys& hex, VirtualKeys& keys) {
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%x", static_cast<unsigned>(character));
+    HoldLevel(false, false, keys);
+    keys.Press(KEY_LEFTCTRL);
+    keys.Press(KEY_LEFTSHIFT);
+    keys.Tap(hex.u);
+    // Letting go of Ctrl or Shift after a digit would end the entry there.
+    if (!hex.shift) keys.Release(KEY_LEFTSHIFT);
+    keys.Release(KEY_LEFTCTRL);
+    shift_down_ = hex.shift;
+    for (const char* p = digits; *p != '\0'; ++p) {
+        Breathe(keys);
+        int digit = *p <= '9' ? *p - '0' : *p - 'a' + 10;
+        TypeStroke(hex.digits[digit], keys);
+    }
+    Breathe(keys);
+    HoldLevel(hex.shift, false, keys);
+    keys.Tap(KEY_SPACE);
+    HoldLevel(false, false, keys);
+}
+
+void TextTyper::TypeKeypadEntry(char32_t character, VirtualKeys& keys) {
+    char digits[12];
+    std::snprintf(digits, sizeof digits, "%u", static_cast<unsigned>(character));
+    HoldLevel(false, false, keys);
+    keys.Press(KEY_LEFTALT);
+    for (const char* p = digits; *p != '\0'; ++p) {
+        Breathe(keys);
+        keys.Tap(kKeypadDigits[*p - '0']);
+    }
+    keys.Release(KEY_LEFTALT);
+}
+
+void TextTyper::WarnOnce(char32_t character) {
+    for (std::size_t i = 0; i < warned_count_; ++i) {
+        if (warned_[i] == character) return;
+    }
+    if (warned_count_ < warned_.size()) {
+        warned_[warned_count_++] = character;
+        Warn(character);
+        return;
+    }
+    if (warned_full_) return;
+    warned_full_ = true;
+    if (warn_) {
+        warn_("the keyboard layout \"" + layout_.description() +
+              "\" lacks further characters, which go the same way and are not named");
     }
 }
 
@@ -160,7 +235,11 @@ void TextTyper::Warn(char32_t character) {
                 "it is left out (set MIRLA_UNICODE_INPUT=ctrl-shift-u or alt-keypad to type it)";
             break;
         case UnicodeInput::kCtrlShiftU:
-            text += "it is typed as Ctrl+Shift+U and its hex code, which GTK and IBus understand";
+            text += hex_keys_ ? "it is typed as Ctrl+Shift+U and its hex code, which GTK and IBus "
+                                "understand"
+                              : "it is left out: the layout has no U and hex digits for "
+                                "Ctrl+Shift+U (MIRLA_UNICODE_INPUT=alt-keypad types it on the "
+                                "text console)";
             break;
         case UnicodeInput::kAltKeypad:
             text +=

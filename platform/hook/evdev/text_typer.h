@@ -1,25 +1,46 @@
-// Types Windows-1252 text through the virtual keyboard with the keys of the
+// Types Unicode text through the virtual keyboard with the keys of the
 // active layout.
 //
 // Characters the layout has no key for cannot be typed by binding a spare key
 // (the layout belongs to the compositor or the console, not to us), so they go
 // through one of these, chosen by the environment variable
-// MIRLA_UNICODE_INPUT:
+// MIRLA_UNICODE_INPUT, for any code point up to U+10FFFF:
 //   "ctrl-shift-u"  Ctrl+Shift+U, the hex code point, Space: the Unicode
 //                   entry of GTK and IBus. The default in a graphical session
-//                   (WAYLAND_DISPLAY or DISPLAY set).
+//                   (WAYLAND_DISPLAY or DISPLAY set). Both take up to six hex
+//                   digits (GTK refuses a seventh), so U+1F600 and U+10FFFF
+//                   fit; the code point is typed without leading zeros. Both
+//                   commit what was typed as soon as Ctrl or Shift is let go
+//                   inside the entry, so Shift is not let go between the
+//                   digits: on a layout whose digits need Shift (fr) it stays
+//                   down from the U to the Space and the letters are typed as
+//                   capitals. A layout without U or the hex digits at one
+//                   Shift level cannot type the entry: the character is left
+//                   out.
 //   "alt-keypad"    Alt held while the decimal code point is typed on the
 //                   keypad: the Linux text console's Unicode entry. The
-//                   default outside a graphical session.
+//                   default outside a graphical session. The kernel's keyboard
+//                   driver sums the digits and, when Alt goes up, writes the
+//                   value as UTF-8 up to U+10FFFF (a console in Unicode mode;
+//                   one in 8-bit mode keeps the low byte). It drops U+FFFF.
 //   "skip"          the character is left out.
-// Each character that needs the fallback is reported once through the warning
-// sink.
+// A combining mark is typed as its own code point, like any other, after
+// the character it goes with; nothing is composed or decomposed. Values that
+// are no Unicode scalar value (surrogates, above U+10FFFF) type nothing.
+//
+// Each of the first kWarnedCapacity characters that need the fallback is
+// reported once through the warning sink, then once that further ones are not
+// named: a user of another script would otherwise get a line for each of
+// thousands of characters, and the set of those reported would grow without
+// end on the backend's thread.
 //
 // Every reader of the virtual keyboard (the compositor, the console) has a
 // queue of 64 events in the kernel, and a key event takes two (the key and
 // SYN_REPORT); a longer burst than the reader can take before it runs makes
-// the kernel drop keys. The typer therefore calls the pause function between
-// characters whenever kBurstKeys key events went out since the last pause.
+// the kernel drop keys. The typer therefore calls the pause function before
+// a step (a character's stroke, the start of a Unicode entry, one of its
+// digits, its end) whenever kBurstKeys key events went out since the last
+// pause.
 //
 // Thread safety: none; the backend's thread only.
 #pragma once
@@ -27,9 +48,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
-#include <unordered_set>
 
 #include "platform/hook/evdev/virtual_keys.h"
 #include "platform/hook/evdev/xkb_layout.h"
@@ -52,38 +73,68 @@ class TextTyper {
     using WarningSink = std::function<void(const std::string&)>;
     using Pause = std::function<void()>;
 
-    // At most this many key events, plus those of one character (20 at most,
-    // a Ctrl+Shift+U entry), go out without a pause: 26 key events are 52 of
-    // a reader's 64.
-    static constexpr std::uint64_t kBurstKeys = 6;
+    // The most key events of one step: the start of a Ctrl+Shift+U entry
+    // (Shift and AltGr let go, Ctrl, Shift, U down and up, Shift and Ctrl
+    // up).
+    static constexpr std::uint64_t kStepKeys = 8;
+    // At most kBurstKeys - 1 key events and then one step go out without a
+    // pause (kMostBetweenPauses): 19 key events are 38 of a reader's 64,
+    // which leaves room for what the router sends right after a text (the
+    // key it passes on and the modifiers it presses again, 10 at most).
+    static constexpr std::uint64_t kBurstKeys = 12;
+    static constexpr std::uint64_t kMostBetweenPauses = kBurstKeys - 1 + kStepKeys;
+    // Characters named in warnings; see the top of this file.
+    static constexpr std::size_t kWarnedCapacity = 32;
 
     // pause may be empty (no pauses).
     TextTyper(const Layout& layout, UnicodeInput fallback, WarningSink warn, Pause pause = {});
 
-    // Types the bytes in order: first releases the modifiers the virtual
-    // keyboard holds and switches Caps Lock off, then types, then switches
-    // Caps Lock on again if it was. Returns the modifiers it released; the
-    // caller presses those again that are still held. Other keys the virtual
-    // keyboard holds stay down unless the text types them. Control bytes 8, 9, 10,
-    // 13 and 27 type BackSpace, Tab, Return, Return and Escape; other control
-    // bytes and the undefined bytes of the code page are skipped.
+    // Types the characters in order: first releases the modifiers the
+    // virtual keyboard holds and switches Caps Lock off, then types, then
+    // switches Caps Lock on again if it was. Returns the modifiers it
+    // released; the caller presses those again that are still held. Other
+    // keys the virtual keyboard holds stay down unless the text types them.
+    // Controls U+0008, U+0009, U+000A, U+000D and U+001B type BackSpace, Tab,
+    // Return, Return and Escape; other C0 and C1 controls (the undefined
+    // bytes of Windows-1252 arrive as C1 controls) type nothing.
     ReleasedModifiers Type(std::span<const char32_t> text, VirtualKeys& keys);
 
   private:
+    // The keys of a Ctrl+Shift+U entry, found once: U, and a stroke for each
+    // hex digit, all at the Shift level shift.
+    struct HexKeys {
+        std::uint16_t u = 0;
+        std::array<Stroke, 16> digits{};
+        bool shift = false;
+    };
+    // nullopt when the layout lacks U or has the hex digits at no one level.
+    static std::optional<HexKeys> FindHexKeys(const Layout& layout);
+
+    // Pauses when kBurstKeys key events went out since the last pause.
+    void Breathe(VirtualKeys& keys);
     void TypeChar(char32_t character, VirtualKeys& keys);
     // Holds Shift and the level-3 key as a stroke needs them; consecutive
     // capitals share one press of Shift.
     void HoldLevel(bool shift, bool level3, VirtualKeys& keys);
     void TypeStroke(const Stroke& stroke, VirtualKeys& keys);
     void TypeMissing(char32_t character, VirtualKeys& keys);
+    void TypeHexEntry(char32_t character, const HexKeys& hex, VirtualKeys& keys);
+    void TypeKeypadEntry(char32_t character, VirtualKeys& keys);
+    // Reports the character unless it was reported before or the warnings
+    // are full.
+    void WarnOnce(char32_t character);
     void Warn(char32_t character);
 
     const Layout& layout_;
     UnicodeInput fallback_;
     WarningSink warn_;
     Pause pause_;
-    std::unordered_set<char32_t> warned_;
-    bool shift_down_ = false;  // held by HoldLevel, within Type()
+    std::optional<HexKeys> hex_keys_;
+    std::array<char32_t, kWarnedCapacity> warned_{};
+    std::size_t warned_count_ = 0;
+    bool warned_full_ = false;
+    std::uint64_t paused_at_ = 0;  // keys.sent() at the last pause, within Type()
+    bool shift_down_ = false;      // held by HoldLevel, within Type()
     bool level3_down_ = false;
 };
 
