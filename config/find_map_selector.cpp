@@ -15,8 +15,9 @@ namespace zelta::config {
 namespace {
 
 // Room for the longest map name the system writes (a dead-key map's 16
-// characters) and one more, so that a longer value never passes for it.
-constexpr int kNameCapacity = kDeadMapNameLength + 2;
+// characters, four bytes each in UTF-8) and one more, so that a longer value
+// never passes for it.
+constexpr int kNameCapacity = kDeadMapNameLength * 4 + 2;
 
 }  // namespace
 

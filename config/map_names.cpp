@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/texts.h"
+#include "common/utf8.h"
 #include "config/key_list.h"
 #include "hooklib/core/schema.h"
 
@@ -14,10 +15,15 @@ bool IsReservedSectionName(const char* name) {
            EqualNames(name, kSectionSettings);
 }
 
-bool IsStorableMapName(const char* name) {
+bool IsStorableMapName(const char* name, TextEncoding encoding) {
     std::size_t length = std::strlen(name);
+    std::size_t characters = length;
+    if (encoding == TextEncoding::kUtf8) {
+        if (FirstInvalidUtf8(name) != length) return false;
+        characters = CountUtf8(name);
+    }
     std::size_t limit = name[0] == '+' ? kDeadMapNameLength : kMapNameLength;
-    if (length == 0 || length > limit || (name[0] == '+' && length == 1)) return false;
+    if (length == 0 || characters > limit || (name[0] == '+' && length == 1)) return false;
     if (name[0] == ' ' || name[length - 1] == ' ') return false;
     // A line that starts so is a comment in the file.
     if (name[0] == ';' || name[0] == '#') return false;

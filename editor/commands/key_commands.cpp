@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "common/texts.h"
+#include "common/utf8.h"
 #include "config/find_map_selector.h"
 #include "config/map_names.h"
 #include "editor/commands/config_file.h"
 #include "hooklib/core/dead_key.h"
+#include "hooklib/core/loader.h"
+#include "hooklib/core/maptable.h"
 #include "hooklib/core/schema.h"
 #include "platform/profile/profile.h"
 
@@ -17,7 +23,13 @@ namespace {
 
 constexpr const char* kOkButton = "OK";
 
-MessageBoxText TooLong() {
+MessageBoxText TooLong(TextEncoding encoding) {
+    if (encoding == TextEncoding::kUtf8) {
+        return {"Text too long",
+                "\r\nThis replacement text cannot be stored: a replacement text holds at most 79 "
+                "characters.\r\n\r\nNothing was changed.",
+                kOkButton};
+    }
     return {"Text too long",
             "\r\nThis replacement text cannot be stored: each space and each backslash counts "
             "twice, and the stored text holds at most 79 characters.\r\n\r\nNothing was changed.",
@@ -52,11 +64,23 @@ std::string KeyCode(Library& library, EditedKey key) {
     return library.Code(key.scan, key.modifier_index);
 }
 
-// The stored form of text in a buffer of the capacity that the library reads
-// back; false when it does not fit (STRCODE then gives the empty text).
-bool Escape(Library& library, const char* text, char (&stored)[config::kValueCapacity]) {
-    library.Escape(text, stored, static_cast<std::int16_t>(sizeof stored));
-    return stored[0] != '\0' || text[0] == '\0';
+// The first count characters of text in encoding.
+std::string FirstCharacters(std::string_view text, std::size_t count, TextEncoding encoding) {
+    return std::string(
+        text.substr(0, BytesOfChars(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
+                                    count, encoding)));
+}
+
+// The stored form of text as the library reads it back, none when it does
+// not fit: in Windows-1252 the stored form holds 79 bytes; in UTF-8 the text
+// holds 79 characters, and its stored form the bytes the library reads.
+std::optional<std::string> StoredForm(Library& library, const char* text, TextEncoding encoding) {
+    const bool utf8 = encoding == TextEncoding::kUtf8;
+    if (utf8 && CountUtf8(text) > static_cast<std::size_t>(config::kValueCapacity - 1)) return {};
+    std::vector<char> stored(utf8 ? kUtf8StoredCapacity : config::kValueCapacity);
+    library.Escape(text, stored.data(), static_cast<std::int16_t>(stored.size()));
+    if (stored[0] == '\0' && text[0] != '\0') return {};
+    return std::string(stored.data());
 }
 
 }  // namespace
@@ -65,10 +89,11 @@ Outcome AddAssignment(const std::string& file, Library& library, EditedKey key, 
     const std::uint8_t selected = library.Selected();
     if (selected == 0 || key.scan == 0) return {};
     // A text whose stored form does not fit would be stored empty.
-    char stored[config::kValueCapacity];
-    if (!Escape(library, text, stored)) return Telling(TooLong());
+    const TextEncoding encoding = library.Encoding();
+    const std::optional<std::string> stored = StoredForm(library, text, encoding);
+    if (!stored) return Telling(TooLong(encoding));
     Outcome outcome;
-    const char* value = text[0] == '\0' ? nullptr : stored;
+    const char* value = text[0] == '\0' ? nullptr : stored->c_str();
     const std::string map = library.MapByIndex(selected);
     outcome.write_failed = !Write(map.c_str(), KeyCode(library, key).c_str(), value, file);
     library.LoadAMap(selected);
@@ -118,38 +143,35 @@ bool CanMakeDeadKey(Library& library, EditedKey key) {
     return library.Selected() != 0 && key.scan != 0;
 }
 
-DeadKeyOffer OfferDeadKey(const char* text) {
+DeadKeyOffer OfferDeadKey(const char* text, TextEncoding encoding) {
     DeadKeyValue value = ParseDeadKey(text, std::strlen(text));
     if (!value.dead) return {};
     // The name without its "+".
-    std::size_t name_length = std::min<std::size_t>(
-        value.map_length - 1, static_cast<std::size_t>(config::kMapNameLength));
-    std::size_t default_length = std::min<std::size_t>(
-        value.default_length, static_cast<std::size_t>(config::kDeadDefaultTextLength));
-    return {std::string(value.map + 1, name_length),
-            std::string(value.default_text, default_length)};
+    const std::string_view name(value.map + 1, value.map_length - 1);
+    const std::string_view default_text(value.default_text, value.default_length);
+    return {FirstCharacters(name, config::kMapNameLength, encoding),
+            FirstCharacters(default_text, config::kDeadDefaultTextLength, encoding)};
 }
 
 Outcome MakeDeadKey(const std::string& file, Library& library, EditedKey key,
                     const std::string& name, const std::string& default_text) {
-    char typed[config::kMapNameLength + 1];
-    std::strncpy(typed, name.c_str(), sizeof typed - 1);
-    typed[sizeof typed - 1] = '\0';
-    TrimSpaces(typed);
-    if (typed[0] == '\0') return {};
-    const std::string map = std::string("+") + typed;
+    const TextEncoding encoding = library.Encoding();
+    std::string typed = FirstCharacters(name, config::kMapNameLength, encoding);
+    TrimSpaces(typed.data());
+    typed.resize(std::strlen(typed.c_str()));
+    if (typed.empty()) return {};
+    const std::string map = "+" + typed;
     std::string dead_text = map;
     if (!default_text.empty()) dead_text += "," + default_text;
     // A comma would end the name where the library reads it.
-    if (!config::IsStorableMapName(map.c_str()) || map.find(',') != std::string::npos) {
+    if (!config::IsStorableMapName(map.c_str(), encoding) || map.find(',') != std::string::npos) {
         return Telling(BadName());
     }
-    char stored[config::kValueCapacity];
-    if (!Escape(library, dead_text.c_str(), stored)) return Telling(TooLong());
+    if (!StoredForm(library, dead_text.c_str(), encoding)) return Telling(TooLong(encoding));
 
     Write(config::kSectionMaps, map.c_str(), "", file);
     // The text as the text field would hand it to Add.
-    dead_text.resize(std::min<std::size_t>(dead_text.size(), config::kValueCapacity - 1));
+    dead_text = FirstCharacters(dead_text, config::kValueCapacity - 1, encoding);
     Outcome outcome = AddAssignment(file, library, key, dead_text.c_str());
     outcome.text = dead_text;
     library.LoadMaps();

@@ -30,10 +30,12 @@ struct EditedKey {
 
 // Add: stores text (cut to 79 characters, as the text field holds) for key
 // in the current map; the empty text deletes the key's line. Does nothing
-// without a current map or a key. A text whose stored form (each space and
-// backslash counts twice) exceeds 79 characters is refused with "Text too
-// long" and changes nothing. Reloads the current map; refreshes the key
-// lists.
+// without a current map or a key. In a Windows-1252 file, a text whose
+// stored form (each space and backslash counts twice) exceeds 79 bytes is
+// refused with "Text too long" and changes nothing; in a UTF-8 file, a text
+// of more than 79 characters (code points), whatever their bytes. Texts are
+// in the file's encoding (library.Encoding()). Reloads the current map;
+// refreshes the key lists.
 Outcome AddAssignment(const std::string& file, Library& library, EditedKey key, const char* text);
 
 // Make Map Selector: makes key the hotkey of the current map ("<off>" when
@@ -55,13 +57,14 @@ bool CanMakeDeadKey(Library& library, EditedKey key);
 
 // What ASKDEAD starts with for the replacement text shown: a dead key's map
 // name without its "+" and all that follows the first comma, cut to what
-// ASKDEAD holds (15 and 62 characters); both empty for any other text.
+// ASKDEAD holds (15 and 62 characters, code points in UTF-8); both empty for
+// any other text.
 struct DeadKeyOffer {
     std::string name;
     std::string default_text;
     bool operator==(const DeadKeyOffer&) const = default;
 };
-DeadKeyOffer OfferDeadKey(const char* text);
+DeadKeyOffer OfferDeadKey(const char* text, TextEncoding encoding = TextEncoding::kWindows1252);
 
 // Kill, once ASKDEAD gave name (cut to 15 characters, spaces around it
 // trimmed; empty: nothing happens) and default_text: lists the map "+name"

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "zelta_keyboard.h"
 #include "zeltalib.h"
 
 namespace zelta::app {
@@ -28,6 +29,11 @@ class Exports final : public Library {
 };
 
 }  // namespace
+
+TextEncoding Library::Encoding() {
+    return ZeltaTextEncoding() == ZELTA_ENCODING_UTF8 ? TextEncoding::kUtf8
+                                                      : TextEncoding::kWindows1252;
+}
 
 Library& ZeltaLibrary() {
     static Exports exports;

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "hooklib/core/text_encoding.h"
+
 namespace zelta::app {
 
 class Library {
@@ -28,6 +30,10 @@ class Library {
     // form, or the empty text when it does not fit.
     // REQUIRES: capacity >= 1.
     virtual void Escape(const char* text, char* stored, std::int16_t capacity) = 0;
+    // ZeltaTextEncoding: the encoding of the names and texts of the maps
+    // loaded last, which is the file's. Asks the library itself, also for a
+    // Library of a test that watches the real one.
+    virtual TextEncoding Encoding();
 
   protected:
     ~Library() = default;

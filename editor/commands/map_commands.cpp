@@ -151,8 +151,8 @@ std::string CurrentNameAfterRename(Library& library, const std::string& map,
 
 }  // namespace
 
-Outcome RefuseMapName(const std::string& name) {
-    if (config::IsStorableMapName(name.c_str())) return {};
+Outcome RefuseMapName(const std::string& name, TextEncoding encoding) {
+    if (config::IsStorableMapName(name.c_str(), encoding)) return {};
     return Telling(config::IsReservedSectionName(name.c_str())
                        ? "\r\n\"" + name +
                              "\" is a section of the configuration file, not a map.\r\n\r\n" +
@@ -163,7 +163,7 @@ Outcome RefuseMapName(const std::string& name) {
 }
 
 Outcome RefuseNewMapName(const std::string& file, Library& library, const std::string& name) {
-    Outcome outcome = RefuseMapName(name);
+    Outcome outcome = RefuseMapName(name, library.Encoding());
     if (outcome.Tells()) return outcome;
     if (library.IndexByMap(name.c_str()) != 0 || Listed(file, name)) {
         outcome.info = InfoBoxText{kMapExists, kMapExistsMilliseconds};

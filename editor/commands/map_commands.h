@@ -27,8 +27,9 @@ namespace zelta::app {
 // --- Checks; an outcome that Tells() refuses, an empty one accepts ---
 
 // A name the file could not give back as the same map (config's
-// IsStorableMapName, the rule `zelta-cli import` applies), with why.
-Outcome RefuseMapName(const std::string& name);
+// IsStorableMapName, the rule `zelta-cli import` applies), with why; name is
+// in encoding, its 15 characters code points in UTF-8.
+Outcome RefuseMapName(const std::string& name, TextEncoding encoding = TextEncoding::kWindows1252);
 // RefuseMapName, and "That map exists!" (the info box) when a loaded map
 // has the name or MAPS lists it beyond the maps the library loads: a copy
 // under it would replace that map.

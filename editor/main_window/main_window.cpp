@@ -14,6 +14,7 @@
 #include "editor/main_window/version.h"
 #include "editor/map_tool/map_tool.h"
 #include "platform/help/help_viewer.h"
+#include "platform/ui/ansi_text.h"
 #include "platform/ui/combo_box.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/list_box.h"
@@ -105,6 +106,7 @@ void MainWindow::InstallHook() {
     ZeltaSetStatusListener(WakeOnStatus,
                            reinterpret_cast<void*>(static_cast<std::uintptr_t>(Id())));
     INSTALL(library_window_->handle(), config_path_.c_str());
+    SyncTextEncoding();
     LoadedConfigFile(config_path_);  // what the window shows from now on
     installed_ = true;
     if (start_map_) SwitchMap(INDEXBYMAP(start_map_->c_str()));
@@ -136,8 +138,14 @@ void MainWindow::SetupViews() {
 void MainWindow::FillCharacterPicker() {
     ui::ComboBox* picker = Combo(main_ids::kCharacterPicker);
     for (int character = kFirstPickerCharacter; character <= kLastPickerCharacter; ++character) {
-        picker->Add(std::string(1, static_cast<char>(character)));
+        picker->Add(ui::ToolkitText(std::string(1, static_cast<char>(character))));
     }
+}
+
+void MainWindow::SyncTextEncoding() {
+    ui::SetTextEncoding(ZeltaTextEncoding() == ZELTA_ENCODING_UTF8
+                            ? ui::TextEncoding::kUtf8
+                            : ui::TextEncoding::kWindows1252);
 }
 
 void MainWindow::StartPollTimer() {

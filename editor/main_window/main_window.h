@@ -106,6 +106,8 @@ class MainWindow : public ui::Dialog {
     void InstallHook();
     void SetupViews();
     void StartPollTimer();
+    // The toolkit's texts in the encoding of the maps the library loaded.
+    void SyncTextEncoding();
     void FillCharacterPicker();
     void SelectFromMapList(int code);
     void PollStatus();

@@ -18,8 +18,10 @@
 #include "editor/main_window/key_list_link.h"
 #include "editor/main_window/keyboard_navigation.h"
 #include "editor/main_window/main_window.h"
+#include "editor/views/key_list_entries.h"
 #include "hooklib/core/schema.h"
 #include "platform/profile/profile.h"
+#include "platform/ui/ansi_text.h"
 #include "platform/ui/check_box.h"
 #include "platform/ui/combo_box.h"
 #include "platform/ui/edit.h"
@@ -48,6 +50,12 @@ std::string Read(const char* section, const char* key, const std::string& file) 
     char value[config::kValueCapacity];
     profile::GetPrivateProfileString(section, key, "", value, sizeof value, file.c_str());
     return value;
+}
+
+// The replacement text field as Add and Kill take it: 79 characters, as the
+// library holds them.
+std::string FieldText(const ui::Dialog& window) {
+    return ui::FirstCharacters(window.ItemText(main_ids::kTextEdit), config::kValueCapacity - 1);
 }
 
 }  // namespace
@@ -127,15 +135,14 @@ std::string MainWindow::CurrentKeyCode() const {
 
 void MainWindow::RefreshCurrentKey() {
     QFont font = small_font_;
-    SetItemText(main_ids::kKeyField, KeyName(current_scan_, kKeyFieldNameCapacity));
+    SetItemText(main_ids::kKeyField,
+                ui::ToolkitText(KeyName(current_scan_, kKeyFieldNameCapacity)));
     std::string key_code = CurrentKeyCode();
     std::string map = MAPBYINDEX(GETSELECTED());
-    char text[config::kValueCapacity];
-    profile::GetPrivateProfileString(map.c_str(), key_code.c_str(), "", text, sizeof text,
-                                     config_path_.c_str());
-    STRDECODE(text);
+    const std::string text =
+        ReadReplacementText(config_path_.c_str(), map.c_str(), key_code.c_str()).value_or("");
     SetItemText(main_ids::kTextEdit, text);
-    if (IsLoadedDeadKey(text)) font = ui::SystemFont();
+    if (IsLoadedDeadKey(text.c_str())) font = ui::SystemFont();
     if (!Read(config::kSectionSelectors, key_code.c_str(), config_path_).empty()) {
         font = ui::SystemFont();
         SetItemText(main_ids::kTextEdit, kSelectorText);
@@ -168,8 +175,8 @@ void MainWindow::PickCharacter(int code) {
     if (code != ui::kCbnSelChange) return;
     int selection = Combo(main_ids::kCharacterPicker)->CurSel();
     if (selection == ui::kCbErr) return;
-    char character[2] = {static_cast<char>(selection + kFirstPickerCharacter), '\0'};
-    EditItem(main_ids::kTextEdit)->ReplaceSelection(character);
+    const char character = static_cast<char>(selection + kFirstPickerCharacter);
+    EditItem(main_ids::kTextEdit)->ReplaceSelection(ui::ToolkitText(std::string(1, character)));
 }
 
 // --- Commands ---
@@ -188,11 +195,13 @@ void MainWindow::ShowOutcome(const Outcome& outcome) {
     for (ViewPart part : outcome.refresh) RefreshView(part);
 }
 
+// The field is read once the file is confirmed: a reload of a file converted
+// meanwhile changes the encoding the field's text is taken in.
 void MainWindow::AddAssignment() {
-    char text[config::kValueCapacity];
-    GetItemText(main_ids::kTextEdit, text, sizeof text);
     ShowOutcome(RunOnConfigFile(config_path_, ZeltaLibrary(), AskInBox, [&] {
-        return app::AddAssignment(config_path_, ZeltaLibrary(), CurrentKey(), text);
+        SyncTextEncoding();
+        return app::AddAssignment(config_path_, ZeltaLibrary(), CurrentKey(),
+                                  FieldText(*this).c_str());
     }));
 }
 
@@ -210,9 +219,7 @@ void MainWindow::RemoveAssignment() {
 
 void MainWindow::MakeDeadKey() {
     if (!CanMakeDeadKey(ZeltaLibrary(), CurrentKey())) return;
-    char text[config::kValueCapacity];
-    GetItemText(main_ids::kTextEdit, text, sizeof text);
-    DeadKeyOffer offer = OfferDeadKey(text);
+    DeadKeyOffer offer = OfferDeadKey(FieldText(*this).c_str(), ZeltaLibrary().Encoding());
 
     dialog_open_ = true;
     AskDead ask(this, offer.name, offer.default_text);

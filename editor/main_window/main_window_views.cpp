@@ -9,6 +9,7 @@
 #include "editor/views/key_list_entries.h"
 #include "editor/views/map_list.h"
 #include "hooklib/core/schema.h"
+#include "platform/ui/ansi_text.h"
 #include "platform/ui/list_box.h"
 #include "zeltalib.h"
 
@@ -30,6 +31,7 @@ constexpr int kHintMargin = 4;
 }  // namespace
 
 void MainWindow::RefreshView(ViewPart part) {
+    SyncTextEncoding();
     switch (part) {
         case ViewPart::kAll:
             RefreshTitle();
@@ -87,7 +89,8 @@ void MainWindow::RefreshMapList() {
 void MainWindow::RefreshSelectorLabel() {
     char key_code[config::kKeyCodeCapacity];
     config::FindMapSelector(key_code, sizeof key_code, GETSELECTED(), config_path_.c_str());
-    std::string shown = key_code[0] == '\0' ? std::string() : KeyCodeDisplay(key_code);
+    std::string shown =
+        key_code[0] == '\0' ? std::string() : ui::ToolkitText(KeyCodeDisplay(key_code));
     // A hand-edited key that is no key code selects nothing.
     SetItemText(main_ids::kSelectorLabel, shown.empty() ? kNotAssigned : shown);
 }

@@ -115,7 +115,7 @@ bool MapTool::AskName() {
 
 bool MapTool::AskStorableName() {
     while (AskName()) {
-        if (!Tell(RefuseMapName(answer_))) return true;
+        if (!Tell(RefuseMapName(answer_, ZeltaLibrary().Encoding()))) return true;
     }
     return false;
 }

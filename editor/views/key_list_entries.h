@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "hooklib/core/text_encoding.h"
 
 namespace zelta::app {
 
@@ -19,8 +22,20 @@ struct KeyListEntry {
     std::string spoken;
 };
 
+// A key's replacement text as the library loads it, in the file's encoding
+// (ZeltaTextEncoding): in Windows-1252 the first 79 bytes of the stored form,
+// unescaped; in UTF-8 unescaped and cut to 79 characters. None for a value
+// of a UTF-8 file that is not UTF-8, which the library does not load either.
+std::optional<std::string> ReadReplacementText(const char* config_file, const char* section,
+                                               const char* key);
+
+// A text of the editor's own (Windows-1252: a key's name, "»") in the
+// file's encoding.
+std::string InFileEncoding(const std::string& windows1252, TextEncoding encoding);
+
 // The entries of one section of config_file in file order; key names that
-// DECODE rejects are left out. selectors: the section is Selectors, whose
+// DECODE rejects are left out, and so are values that ReadReplacementText
+// has none for. Texts are in the file's encoding. selectors: the section is Selectors, whose
 // values name maps: the key text ends in a tab and "» [map]" and the text is
 // empty. A dead key whose follow-up map is loaded shows its dead-key text in
 // the key text and an empty text. Key names are cut to 9 characters.
