@@ -7,6 +7,7 @@
 // so that a state left behind by one round shows in the next.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,13 +35,21 @@ constexpr int kRounds = 500;
 const std::string kLong =
     "the-quick-brown-fox-jumps-over-the-lazy-dog;the_quick_brown_fox:0123456789,./'";
 
+// Layout keys between characters no layout here has, each typed through a
+// Unicode entry whose keys a Shift or Ctrl going out too early would break.
+const std::u32string kMissing = U"a\U0001F600b\u65E5\u672C\u8A9Ee\u0301\U0001D11Ez\U0010FFFD!";
+
+// A UTF-8 file: its decimal escape \233 is the same é as in Windows-1252.
 const std::string kIni =
     "[MAPS]\nMain=\n+acute=\n"
     "[Main]\n16_N=pk\n31_N=" +
     kLong +
     "\n26_N=+acute,'\n"
-    "[+acute]\n18_N=\\233\n"
-    "[ZELTA]\nSelected= 1\n";
+    "32_N=a\xF0\x9F\x98\x80"
+    "b\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"
+    "e\\u{301}\\u{1D11E}z\\u{10FFFD}!\n"
+    "[+acute]\n18_N=\\233\n22_N=\\u{1F600}\n"
+    "[ZELTA]\nSelected= 1\nEncoding=UTF-8\n";
 
 class EvdevOrdering : public ::testing::Test, public HookPlatform {
   protected:
@@ -113,7 +122,11 @@ class EvdevOrdering : public ::testing::Test, public HookPlatform {
             if (app.text == expected) continue;
             if (failed++ == 0) {
                 std::string shown;
-                for (char32_t c : app.text) shown += c < 0x80 ? static_cast<char>(c) : '?';
+                char code[16];
+                for (char32_t c : app.text) {
+                    std::snprintf(code, sizeof code, "<U+%04X>", static_cast<unsigned>(c));
+                    shown += c < 0x80 ? std::string(1, static_cast<char>(c)) : std::string(code);
+                }
                 ADD_FAILURE() << "round " << round << ": \"" << shown << "\"";
             }
         }
@@ -137,6 +150,51 @@ class EvdevOrdering : public ::testing::Test, public HookPlatform {
 
 std::u32string Wide(const std::string& ascii) {
     return std::u32string(ascii.begin(), ascii.end());
+}
+
+// The same rounds on a layout whose digits need Shift (fr) and on one where
+// they do not (us), for texts of characters the layout lacks.
+class EvdevOrderingMissing : public EvdevOrdering,
+                             public ::testing::WithParamInterface<const char*> {
+  protected:
+    EvdevOrderingMissing() { names_.layout = GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Layouts, EvdevOrderingMissing, ::testing::Values("us", "fr"));
+
+TEST_P(EvdevOrderingMissing, ModifierPressedAtOnceDoesNotChangeTheEntries) {
+    for (std::uint16_t modifier : {KEY_LEFTSHIFT, KEY_LEFTCTRL}) {
+        SCOPED_TRACE(modifier);
+        int failed = Rounds(
+            [&] {
+                Tap(KEY_D);
+                Queue(modifier, 1);
+            },
+            [&] { Queue(modifier, 0); }, kMissing);
+        EXPECT_EQ(failed, 0);
+    }
+}
+
+TEST_P(EvdevOrderingMissing, KeysPressedAtOnceComeAfterTheEntries) {
+    int failed = Rounds(
+        [&] {
+            Tap(KEY_D);
+            Tap(KEY_X);
+            Tap(KEY_D);
+        },
+        [] {}, kMissing + U"x" + kMissing);
+    EXPECT_EQ(failed, 0);
+}
+
+TEST_P(EvdevOrderingMissing, FollowUpKeyAtOnceTypesACharacterTheLayoutLacks) {
+    int failed = Rounds(
+        [&] {
+            Tap(KEY_LEFTBRACE);
+            Tap(KEY_U);
+            Tap(KEY_X);
+        },
+        [] {}, U"\U0001F600x");
+    EXPECT_EQ(failed, 0);
 }
 
 TEST_F(EvdevOrdering, ModifierPressedAtOnceDoesNotChangeTheText) {
