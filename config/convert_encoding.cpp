@@ -268,10 +268,19 @@ ConvertedBytes ConvertBytes(std::string_view bytes, TextEncoding to) {
     return ToWindows1252(bytes);
 }
 
-std::vector<EncodingMisfit> Windows1252Misfits(std::string_view utf8_text) {
+std::string ValueToUtf8(std::string_view windows1252_value) {
+    return Windows1252ToUtf8(EscapeBareCodePoints(windows1252_value));
+}
+
+ConvertedBytes ValueToWindows1252(std::string_view utf8_value) {
     Windows1252Writer writer;
-    WriteValue(utf8_text, writer);
-    return std::move(writer.result.misfits);
+    WriteValue(utf8_value, writer);
+    if (!writer.result.misfits.empty()) writer.result.bytes.clear();
+    return std::move(writer.result);
+}
+
+std::vector<EncodingMisfit> Windows1252Misfits(std::string_view utf8_text) {
+    return ValueToWindows1252(utf8_text).misfits;
 }
 
 ConvertResult ConvertFile(const char* file, TextEncoding to) {

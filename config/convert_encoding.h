@@ -46,6 +46,11 @@ TextEncoding EncodingOfBytes(std::string_view bytes);
 // REQUIRES: EncodingOfBytes(bytes) != to.
 ConvertedBytes ConvertBytes(std::string_view bytes, TextEncoding to);
 
+// One value of a map or of Selectors (a stored text) in the other encoding,
+// by ConvertBytes's rules; the misfits of ValueToWindows1252 are on line 1.
+std::string ValueToUtf8(std::string_view windows1252_value);
+ConvertedBytes ValueToWindows1252(std::string_view utf8_value);
+
 // The characters of a UTF-8 text that Windows-1252 lacks (a value as
 // written, escapes included), on line 1. For a caller that must ask before
 // it writes such a text into a Windows-1252 file.

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/encoding.h"
+#include "config/convert_encoding.h"
 #include "config/copy_map_section.h"
 #include "config/key_list.h"
 #include "config/map_names.h"
@@ -108,7 +110,11 @@ std::string ListedMaps(const std::string& file) {
     std::string list;
     auto names = zelta::config::ReadKeyNames(file.c_str(), zelta::config::kSectionMaps,
                                              zelta::config::kMapListCapacity);
-    for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+    bool utf8 = zelta::config::EncodingOfBytes(zelta::profile::Open(file.c_str())->bytes()) ==
+                zelta::TextEncoding::kUtf8;
+    for (const std::string& name : names) {
+        list += (list.empty() ? "" : ", ") + (utf8 ? name : zelta::Windows1252ToUtf8(name));
+    }
     return list.empty() ? "none" : list;
 }
 
@@ -140,32 +146,95 @@ struct CopyRequest {
     bool new_name_only;
 };
 
-int CopyMap(const CopyRequest& request) {
+// A name typed on the terminal (UTF-8) as a file of that encoding holds it;
+// nothing when Windows-1252 lacks one of its characters.
+std::optional<std::string> InFileEncoding(const std::string& name, TextEncoding encoding) {
+    if (encoding == TextEncoding::kUtf8) return name;
+    zelta::Windows1252Text text = zelta::Utf8ToWindows1252(name);
+    if (!text.misfits.empty()) return std::nullopt;
+    return text.bytes;
+}
+
+// Names each obstacle to the copy; the exit code.
+int RefuseObstacles(const CopyRequest& request,
+                    const std::vector<zelta::config::CopyObstacle>& obstacles) {
+    bool invalid = obstacles.front().what.code == 0;
+    for (const zelta::config::CopyObstacle& obstacle : obstacles) {
+        if (invalid) {
+            std::fprintf(stderr, "%s, line %d: not valid UTF-8 in a UTF-8 file\n",
+                         ShownPath(request.source_file).c_str(), obstacle.line);
+        } else {
+            std::fprintf(stderr, "map \"%s\", line %d: %s does not fit Windows-1252\n",
+                         request.map.c_str(), obstacle.line,
+                         zelta::config::DescribeMisfit(obstacle.what).c_str());
+        }
+    }
+    if (invalid) {
+        std::fprintf(stderr,
+                     "zelta-cli %s: %s is a UTF-8 file with lines that are not UTF-8: "
+                     "nothing copied\n",
+                     request.command, ShownPath(request.source_file).c_str());
+    } else {
+        std::fprintf(stderr,
+                     "zelta-cli %s: %s is a Windows-1252 file, which cannot hold map \"%s\": "
+                     "nothing copied; zelta-cli convert --to utf-8 --ini %s makes it UTF-8\n",
+                     request.command, ShownPath(request.target_file).c_str(), request.map.c_str(),
+                     ShownPath(request.target_file).c_str());
+    }
+    return kBadUsage;
+}
+
+int CopyMap(const CopyRequest& typed) {
     using namespace zelta::config;
-    const char* command = request.command;
-    if (!UsableFile(command, request.source_file.c_str(), FileUse::kReadOrCreate) ||
-        !UsableFile(command, request.target_file.c_str(), FileUse::kReadOrCreate)) {
+    const char* command = typed.command;
+    if (!UsableFile(command, typed.source_file.c_str(), FileUse::kReadOrCreate) ||
+        !UsableFile(command, typed.target_file.c_str(), FileUse::kReadOrCreate)) {
         return kBadUsage;
     }
+    // The names as each file holds them.
+    TextEncoding from = EncodingOfBytes(zelta::profile::Open(typed.source_file.c_str())->bytes());
+    TextEncoding to = SameFile(typed.source_file.c_str(), typed.target_file.c_str())
+                          ? from
+                          : CopyTargetEncoding(typed.target_file.c_str(), from);
+    std::optional<std::string> map = InFileEncoding(typed.map, from);
+    std::optional<std::string> name = InFileEncoding(typed.name, to);
+    if (!map) {
+        return Refuse(command, "no map named \"" + typed.map + "\" in " +
+                                   ShownPath(typed.source_file) + ", a Windows-1252 file");
+    }
+    if (!name) {
+        std::fprintf(stderr,
+                     "zelta-cli %s: \"%s\" does not fit %s, a Windows-1252 file; "
+                     "zelta-cli convert --to utf-8 --ini %s makes it UTF-8\n",
+                     command, typed.name.c_str(), ShownPath(typed.target_file).c_str(),
+                     ShownPath(typed.target_file).c_str());
+        return kBadUsage;
+    }
+    CopyRequest request = typed;
+    request.map = *map;
+    request.name = *name;
     if (!IsListedMap(request.source_file.c_str(), request.map.c_str())) {
-        return Refuse(command, "no map named \"" + request.map + "\" in " +
+        return Refuse(command, "no map named \"" + typed.map + "\" in " +
                                    ShownPath(request.source_file) +
                                    " (maps: " + ListedMaps(request.source_file) + ")");
     }
-    if (!IsStorableMapName(request.name.c_str()))
-        return Refuse(command, BadNameReason(request.name));
+    if (!IsStorableMapName(request.name.c_str(), to))
+        return Refuse(command, BadNameReason(typed.name));
     if (request.new_name_only && IsListedMap(request.target_file.c_str(), request.name.c_str())) {
-        return Refuse(command, "a map named \"" + request.name + "\" exists already in " +
+        return Refuse(command, "a map named \"" + typed.name + "\" exists already in " +
                                    ShownPath(request.target_file) + "; give another name");
     }
     if (ReadKeyNames(request.source_file.c_str(), request.map.c_str(), kSectionKeysCapacity)
             .empty()) {
-        return Refuse(command, "map \"" + request.map + "\" has no keys: nothing copied");
+        return Refuse(command, "map \"" + typed.map + "\" has no keys: nothing copied");
     }
+    std::vector<CopyObstacle> obstacles = MapCopyObstacles(
+        request.source_file.c_str(), request.map.c_str(), request.target_file.c_str());
+    if (!obstacles.empty()) return RefuseObstacles(typed, obstacles);
     WriteWatch watch;
     MapCopy copy = CopyMapSectionChecked(request.source_file.c_str(), request.map.c_str(),
                                          request.target_file.c_str(), request.name.c_str());
-    return ReportCopy(command, copy, request.name, request.target_file, watch);
+    return ReportCopy(command, copy, typed.name, request.target_file, watch);
 }
 
 // The arguments of export and import: two words and an optional name.
