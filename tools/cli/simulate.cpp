@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/encoding.h"
+#include "common/utf8.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/simulated_keyboard.h"
 #include "zelta_keyboard.h"
@@ -19,10 +21,35 @@ namespace {
 
 constexpr char kDefaultIni[] = "ZELTA.INI";
 
+// The character itself after its number, as UTF-8, where it shows as one.
+void PrintChar(std::uint32_t code) {
+    bool control = code < 0x21 || code == 0x7F || (code >= 0x80 && code < 0xA0);
+    char utf8[kMaxUtf8Length];
+    std::size_t length = control ? 0 : EncodeUtf8(code, utf8);
+    if (length == 0) {
+        std::printf("char %u\n", static_cast<unsigned>(code));
+    } else {
+        std::printf("char %u %.*s\n", static_cast<unsigned>(code), static_cast<int>(length), utf8);
+    }
+}
+
+// Names as the terminal shows them and as the loaded file holds them.
+bool LoadedFileIsUtf8() {
+    return ZeltaTextEncoding() == ZELTA_ENCODING_UTF8;
+}
+std::string ForTerminal(const char* name) {
+    return LoadedFileIsUtf8() ? std::string(name) : Windows1252ToUtf8(name);
+}
+std::string ForLibrary(const std::string& name) {
+    if (LoadedFileIsUtf8()) return name;
+    Windows1252Text text = Utf8ToWindows1252(name);
+    return text.misfits.empty() ? text.bytes : name;
+}
+
 void PrintOp(void*, int op, std::uint32_t value) {
     switch (op) {
         case ZELTA_SIM_CHAR:
-            std::printf("char %u\n", static_cast<unsigned>(value));
+            PrintChar(value);
             break;
         case ZELTA_SIM_YIELD:
             std::puts("yield");
@@ -147,11 +174,11 @@ struct Simulation {
         if (word == "scan" && n == 1) return std::printf("%u\n", GETSCAN()), true;
         if (word == "version" && n == 1) return std::printf("%08X\n", GETZELTAVERSION()), true;
         if (word == "name" && one_number(0, 255)) {
-            std::printf("%s\n", MAPBYINDEX(static_cast<uint8_t>(value)));
+            std::printf("%s\n", ForTerminal(MAPBYINDEX(static_cast<uint8_t>(value))).c_str());
             return true;
         }
         if (word == "index") {
-            std::printf("%u\n", INDEXBYMAP(RestAfterWord(line, word).c_str()));
+            std::printf("%u\n", INDEXBYMAP(ForLibrary(RestAfterWord(line, word)).c_str()));
             return true;
         }
         if (word == "code") return Code(words);
