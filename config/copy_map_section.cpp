@@ -169,7 +169,8 @@ MapCopy CopyMapSectionChecked(const char* source_file, const char* source_sectio
 
 std::uint16_t CopyMapSection(const char* source_file, const char* source_section,
                              const char* target_file, const char* target_section) {
-    return CopyMapSectionChecked(source_file, source_section, target_file, target_section).valid;
+    MapCopy copy = CopyMapSectionChecked(source_file, source_section, target_file, target_section);
+    return copy.refused ? 0 : copy.valid;
 }
 
 }  // namespace zelta::config

@@ -12,7 +12,8 @@ namespace zelta::config {
 
 // Copies the valid key lines of source_section in source_file into
 // target_section of target_file and lists target_section in the target's MAPS
-// section. Returns the number of key lines copied.
+// section. Returns the number of key lines copied (0 when MapCopyObstacles,
+// below, stood in the way and nothing was written).
 //
 // - A source section without keys changes neither file and returns 0.
 // - Otherwise the target section is replaced whole: it holds exactly the
