@@ -1,4 +1,5 @@
 #include "config/convert_encoding.h"
+#include "config/copy_map_section.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -336,6 +337,31 @@ TEST(ConvertFile, AWriteThatComesDuringTheConversionIsKept) {
     EXPECT_TRUE(ops.written);
     EXPECT_EQ(ReadFile(path),
               "[ZELTA]\nSelected=2\nEncoding=UTF-8\n[MAPS]\nA=\n[A]\n30_N=\xc3\xa4\n");
+}
+
+}  // namespace
+}  // namespace zelta::config
+
+namespace zelta::config {
+namespace {
+
+TEST(CopyMapSection, ConvertsBetweenEncodingsOrCopiesNothing) {
+    ScratchFolder folder;
+    std::string utf8 = folder / "utf8.key";
+    std::string plain = folder / "plain.ini";
+    WriteFile(utf8,
+              "[ZELTA]\nEncoding=UTF-8\n[MAPS]\nA=\nB=\n[A]\n30_N=\xc3\xa4\n[B]\n30_N=\xc5\x82\n");
+    WriteFile(plain, "[MAPS]\n");
+    EXPECT_TRUE(MapCopyObstacles(utf8.c_str(), "A", plain.c_str()).empty());
+    EXPECT_EQ(CopyMapSection(utf8.c_str(), "A", plain.c_str(), "A"), 1);
+    std::vector<CopyObstacle> obstacles = MapCopyObstacles(utf8.c_str(), "B", plain.c_str());
+    ASSERT_EQ(obstacles.size(), 1u);
+    EXPECT_EQ(obstacles[0].line, 9);
+    EXPECT_EQ(obstacles[0].what.code, 0x142u);
+    MapCopy refused = CopyMapSectionChecked(utf8.c_str(), "B", plain.c_str(), "B");
+    EXPECT_TRUE(refused.refused);
+    EXPECT_EQ(CopyMapSection(utf8.c_str(), "B", plain.c_str(), "B"), 0);
+    EXPECT_EQ(ReadFile(plain), "[MAPS]\nA=\n\n[A]\n30_N=\xe4\n");
 }
 
 }  // namespace
