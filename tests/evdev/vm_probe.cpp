@@ -70,8 +70,13 @@ std::string Utf8(const std::u32string& text) {
         } else if (c < 0x800) {
             out += static_cast<char>(0xC0 | (c >> 6));
             out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
+        } else if (c < 0x10000) {
             out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
             out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
             out += static_cast<char>(0x80 | (c & 0x3F));
         }
@@ -908,6 +913,51 @@ bool Terminated(Probe& p) {
     return true;
 }
 
+// Layout keys between characters the US layout lacks: astral, CJK, a
+// combining mark, written in a UTF-8 file both as bytes and as escapes.
+const char32_t kMixedText[] =
+    U"a\U0001F600b\u65E5\u672C\u8A9E e\u0301 \u20AC\U0001D11E\U0010FFFDZ!";
+
+void WriteUtf8Ini(const std::string& path) {
+    std::ofstream ini(path, std::ios::binary);
+    ini << "[MAPS]\nUnicode=\n"
+        << "[ZELTA]\nSelected=1\nEncoding=UTF-8\n"
+        << "[Unicode]\n"
+        << "20_N=a\xF0\x9F\x98\x80"
+        << "b\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\\se\xCC\x81\\s\\128\\u{1D11E}\\u{10FFFD}Z!\n";
+}
+
+// A UTF-8 file's text of layout keys and missing characters through each
+// Unicode entry: a Mirla of its own per entry, chosen by MIRLA_UNICODE_INPUT,
+// its keys decoded as the console and GTK read them.
+bool Utf8Texts(Probe& p) {
+    std::string ini = p.ini + ".utf8";
+    WriteUtf8Ini(ini);
+    for (const char* entry : {"alt-keypad", "ctrl-shift-u"}) {
+        setenv("MIRLA_UNICODE_INPUT", entry, 1);
+        int mirla_out = -1;
+        pid_t mirla = StartMirla(p.cli, ini, &mirla_out);
+        unsetenv("MIRLA_UNICODE_INPUT");
+        Reader out(FindNode("Mirla virtual keyboard", 10000));
+        bool grabbed = WaitGrabbed(*p.one, out, 5000);
+        p.one->Tap(KEY_T);
+        std::vector<KeyOut> keys = out.Collect();
+        int shortcuts = 0;
+        std::u32string text = Decode(keys, &shortcuts);
+        Check(grabbed && text == kMixedText && shortcuts == 0 && !out.AnyHeld(),
+              std::string("a UTF-8 text of layout keys and missing characters arrives through ") +
+                  entry,
+              std::string(grabbed ? "" : "not grabbed; ") + "got \"" + Utf8(text) + "\", " +
+                  std::to_string(shortcuts) + " refused, " + std::to_string(keys.size()) +
+                  " events");
+        kill(mirla, SIGTERM);
+        int status = 0;
+        if (!WaitExit(mirla, 5000, &status)) kill(mirla, SIGKILL);
+        close(mirla_out);
+    }
+    return true;
+}
+
 struct Scenario {
     const char* name;
     bool (*run)(Probe&);
@@ -928,6 +978,7 @@ const Scenario kScenarios[] = {
     {"panic sequence", PanicSequence},
     {"crash", Crash},
     {"terminated", Terminated},
+    {"utf-8 texts", Utf8Texts},
 };
 
 // Runs the scenarios in order and prints a line for each: how many of its

@@ -78,10 +78,11 @@ class TextTyper {
     // up).
     static constexpr std::uint64_t kStepKeys = 8;
     // At most kBurstKeys - 1 key events and then one step go out without a
-    // pause (kMostBetweenPauses): 19 key events are 38 of a reader's 64,
+    // pause (kMostBetweenPauses): 13 key events are 26 of a reader's 64,
     // which leaves room for what the router sends right after a text (the
-    // key it passes on and the modifiers it presses again, 10 at most).
-    static constexpr std::uint64_t kBurstKeys = 12;
+    // key it passes on and the modifiers it presses again, 10 at most) and
+    // for a reader that is late.
+    static constexpr std::uint64_t kBurstKeys = 6;
     static constexpr std::uint64_t kMostBetweenPauses = kBurstKeys - 1 + kStepKeys;
     // Characters named in warnings; see the top of this file.
     static constexpr std::size_t kWarnedCapacity = 32;
