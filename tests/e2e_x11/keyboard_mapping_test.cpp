@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/hook/x11/cp1252_keysym.h"
+#include "platform/hook/x11/unicode_keysym.h"
 #include "tests/e2e_x11/mirla_process.h"
 #include "tests/e2e_x11/x_server.h"
 #include "tests/support/scratch_folder.h"

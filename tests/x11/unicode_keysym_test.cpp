@@ -1,4 +1,4 @@
-#include "platform/hook/x11/cp1252_keysym.h"
+#include "platform/hook/x11/unicode_keysym.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +69,51 @@ TEST(Cp1252Keysym, LegacyKeysymsOfLayouts) {
     EXPECT_EQ(CodePointOfKeysym(0xFF0D), 0u);       // Return is no character
     EXPECT_EQ(CodePointOfKeysym(0xFFBE), 0u);       // F1
     EXPECT_EQ(CodePointOfKeysym(0x1000085), 0u);    // a C1 control
+}
+
+TEST(UnicodeKeysym, EveryScriptAndPlaneRoundTrips) {
+    struct Case {
+        char32_t code;
+        std::uint32_t keysym;
+    };
+    const Case cases[] = {
+        {U'\u017c', 0x100017C},      // ż
+        {U'\u03b1', 0x10003B1},      // α
+        {U'\u0436', 0x1000436},      // ж
+        {U'\u6f22', 0x1006F22},      // 漢
+        {U'\u0301', 0x1000301},      // a combining acute accent
+        {U'\U0001F600', 0x101F600},  // 😀
+        {U'\U0010FFFD', 0x110FFFD},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(KeysymForCodePoint(c.code), c.keysym) << std::hex << std::uint32_t{c.code};
+        EXPECT_EQ(CodePointOfKeysym(c.keysym), std::uint32_t{c.code});
+    }
+    EXPECT_EQ(KeysymForCodePoint(0xD800), 0u);  // a surrogate
+    EXPECT_EQ(KeysymForCodePoint(0x110000), 0u);
+    EXPECT_EQ(KeysymForCodePoint(0x85), 0u);  // a C1 control
+}
+
+TEST(UnicodeKeysym, TheLayoutsOwnKeysymsReadAsTheirCharacters) {
+    struct Case {
+        std::uint32_t keysym;
+        std::uint32_t code_point;
+    };
+    const Case cases[] = {
+        {0x07E1, 0x03B1},  // Greek_alpha
+        {0x06C1, 0x0430},  // Cyrillic_a
+        {0x01B1, 0x0105},  // aogonek
+        {0x04B1, 0x30A2},  // kana_A
+        {0x0CE0, 0x05D0},  // hebrew_aleph
+        // Keys that type no character of their own.
+        {0xFE51, 0},  // dead_acute
+        {0xFFB1, 0},  // KP_1, a digit only with Num Lock
+        {0xFF8D, 0},  // KP_Enter
+        {0xFFE1, 0},  // Shift_L
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CodePointOfKeysym(c.keysym), c.code_point) << std::hex << c.keysym;
+    }
 }
 
 }  // namespace

@@ -17,7 +17,8 @@
 #include <iterator>
 #include <thread>
 
-#include "platform/hook/x11/cp1252_keysym.h"
+#include "platform/hook/x11/text_runs.h"
+#include "platform/hook/x11/unicode_keysym.h"
 
 namespace zelta::hook {
 
@@ -25,7 +26,9 @@ namespace {
 
 // After a change of the keyboard mapping, the focused client must have read
 // MappingNotify before it receives keys that depend on it; XSync proves only
-// that the server applied the change.
+// that the server applied the change. The same time the other way round:
+// after a key, before a change of the place it was typed with, for clients
+// that look keys up when they handle them.
 constexpr auto kMappingSettle = std::chrono::milliseconds(40);
 
 // Keys whose press toggles a state (locks, latches, group switches).
@@ -132,9 +135,21 @@ bool Typist::Lookup(std::uint32_t keysym, Slot& slot) const {
 }
 
 bool Typist::WriteBindingsXkb(const MappingChange& change) {
+    if (!WriteBindingsXkb(XkbUseCoreKbd, change)) return false;
+    // The core keyboard takes the keymap of the device that sends each key: a
+    // physical keyboard's press in the middle of a text would bring back a
+    // keymap without the bindings, and a client that looks keys up late would
+    // read the text's keys in it. Each keyboard gets them too, the keys
+    // between them its own.
+    for (XDevice* device : keyboards_)
+        WriteBindingsXkb(static_cast<unsigned>(device->device_id), change);
+    return true;
+}
+
+bool Typist::WriteBindingsXkb(unsigned device, const MappingChange& change) {
     // The keys between the first and the last code go along unchanged, as the
-    // server has them now, with their types: one request spans them all.
-    XkbDescPtr xkb = XkbGetMap(display_, XkbKeySymsMask, XkbUseCoreKbd);
+    // device has them now, with their types: one request spans them all.
+    XkbDescPtr xkb = XkbGetMap(display_, XkbKeySymsMask, device);
     if (xkb == nullptr) return false;
     for (const SpareKey& key : change.keys) {
         if (key.code < xkb->min_key_code || key.code > xkb->max_key_code) continue;
@@ -180,8 +195,19 @@ void Typist::WriteBindingsCore(const MappingChange& change) {
     }
 }
 
+void Typist::AwaitHandled(const MappingChange& change) {
+    if (typed_places_.empty()) return;
+    if (std::chrono::steady_clock::now() < handled_at_ && typed_places_.Overwritten(change)) {
+        // The keys must have left the server before clients can handle them.
+        XSync(display_, False);
+        std::this_thread::sleep_until(handled_at_);
+    }
+    if (std::chrono::steady_clock::now() >= handled_at_) typed_places_.Clear();
+}
+
 void Typist::WriteBindings(const MappingChange& change) {
     if (change.empty()) return;
+    AwaitHandled(change);
     // Every client reads the whole keyboard mapping again at each change (a
     // toolkit compiles a new keymap): all codes go in one change.
     if (!WriteBindingsXkb(change)) WriteBindingsCore(change);
@@ -264,13 +290,26 @@ void Typist::Release(unsigned keycode) {
 void Typist::Type(const std::vector<char32_t>& text) {
     std::vector<std::uint32_t> keysyms = KeysymsOf(text);
     if (keysyms.empty()) return;
-    bool waited = BindMissing(keysyms);
-    std::bitset<256> typed = TypedKeys(keysyms);
-    waited = AwaitSettled(typed) || waited;
-    // Other keyboards may have changed the keys down while this one waited.
-    if (waited) DiscardAsked();
-    Held held = LetGo(typed);
-    TypeKeysyms(keysyms);
+    std::vector<TextRun> runs = RunsOf(keysyms);
+    Held held;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        std::span<const std::uint32_t> run(keysyms.data() + runs[r].begin,
+                                           runs[r].end - runs[r].begin);
+        bool waited = BindMissing(runs[r]);
+        waited = AwaitSettled(TypedKeys(run)) || waited;
+        if (r == 0) {
+            // Other keyboards may have changed the keys down while this one
+            // waited.
+            if (waited) DiscardAsked();
+            std::bitset<256> typed = TypedKeys(keysyms);
+            // The later runs' spare codes are not bound yet.
+            for (unsigned code : spares_.spare()) {
+                if (runs.size() > 1 && code < 256) typed.set(code);
+            }
+            held = LetGo(typed);
+        }
+        TypeKeysyms(run);
+    }
     Relock(held);
     PressAgain(held);
     XFlush(display_);
@@ -285,17 +324,22 @@ std::vector<std::uint32_t> Typist::KeysymsOf(const std::vector<char32_t>& text) 
     return keysyms;
 }
 
-bool Typist::BindMissing(const std::vector<std::uint32_t>& keysyms) {
-    std::vector<std::uint32_t> missing;
-    for (std::uint32_t keysym : keysyms) {
+std::vector<TextRun> Typist::RunsOf(const std::vector<std::uint32_t>& keysyms) const {
+    auto in_layout = [this](std::uint32_t keysym) {
         Slot slot;
-        if (!Lookup(keysym, slot) &&
-            std::find(missing.begin(), missing.end(), keysym) == missing.end()) {
-            missing.push_back(keysym);
-        }
+        return Lookup(keysym, slot) && !spares_.IsBound(keysym);
+    };
+    return SplitIntoRuns(keysyms, in_layout, 2 * spares_.spare().size());
+}
+
+bool Typist::BindMissing(const TextRun& run) {
+    std::vector<std::uint32_t> missing;
+    for (std::uint32_t keysym : run.spare) {
+        if (!spares_.IsBound(keysym)) missing.push_back(keysym);
     }
     if (missing.empty()) return false;
-    WriteBindings(spares_.Bind(missing, keysyms));
+    // The places of characters this run does not type may be taken back.
+    WriteBindings(spares_.Bind(missing, run.spare));
     return true;
 }
 
@@ -307,7 +351,7 @@ bool Typist::AwaitSettled(const std::bitset<256>& typed) const {
     return true;
 }
 
-std::bitset<256> Typist::TypedKeys(const std::vector<std::uint32_t>& keysyms) const {
+std::bitset<256> Typist::TypedKeys(std::span<const std::uint32_t> keysyms) const {
     std::bitset<256> codes;
     for (std::uint32_t keysym : keysyms) {
         Slot slot;
@@ -379,12 +423,13 @@ Typist::Held Typist::LetGo(const std::bitset<256>& typed) {
     return held;
 }
 
-void Typist::TypeKeysyms(const std::vector<std::uint32_t>& keysyms) {
+void Typist::TypeKeysyms(std::span<const std::uint32_t> keysyms) {
     bool shifted = false;
     bool first = true;
     for (std::uint32_t keysym : keysyms) {
         Slot slot;
         if (!Lookup(keysym, slot)) continue;  // no spare code left for it
+        if (slot.keycode < 256) typed_places_.Note(slot.keycode, slot.shifted, keysym);
         if (slot.shifted != shifted && shift_keycode_ != 0) {
             if (slot.shifted)
                 Press(shift_keycode_);
@@ -400,6 +445,8 @@ void Typist::TypeKeysyms(const std::vector<std::uint32_t>& keysyms) {
         first = false;
     }
     if (shifted) Release(shift_keycode_);
+    XFlush(display_);
+    handled_at_ = std::chrono::steady_clock::now() + kMappingSettle;
 }
 
 void Typist::Relock(const Held& held) {

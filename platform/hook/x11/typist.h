@@ -1,14 +1,18 @@
 // Types Unicode characters into the focused window through XTest, whatever the
 // user is holding: held modifiers are released first and pressed again after,
 // Caps Lock and the layout group are switched off for the text and back on.
-// Characters the layout lacks are bound to spare key codes (which ones:
-// spare_codes.h): ahead of time for the bytes the loaded maps may type
-// (Prepare, which the backend defers at its start: event_selection.h), else
-// all of one text's missing characters just before it is typed. A text that
-// types a code changed a moment ago waits until clients have read the
-// change. Each of these, and the unbinding at the end (Restore), is one change
-// of the keyboard mapping, whatever codes it touches: every X client reads the
-// whole mapping again at each change.
+// Characters the layout lacks, any Unicode character, are bound to spare key
+// codes (which ones: spare_codes.h): ahead of time for the Windows-1252
+// characters the loaded maps may type (Prepare, which the backend defers at
+// its start: event_selection.h), else all of one text's missing characters
+// just before it is typed. A text with more different missing characters
+// than the spare codes hold is typed in runs that fit, each bound just before
+// it (text_runs.h). A text that types a code changed a moment ago waits until
+// clients have read the change, and a change that rebinds a place a key was
+// typed with a moment ago waits until clients have handled that key. Each
+// binding, and the unbinding at the end (Restore), is one change of the
+// keyboard mapping, whatever codes it touches: every X client reads the whole
+// mapping again at each change.
 //
 // Thread safety: none. Every method runs on the X11 backend's thread, which
 // owns the connection.
@@ -21,10 +25,12 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <vector>
 
 #include "platform/hook/x11/grab_plan.h"
 #include "platform/hook/x11/spare_codes.h"
+#include "platform/hook/x11/text_runs.h"
 
 namespace zelta::hook {
 
@@ -52,8 +58,9 @@ class Typist {
     // them: call when the keystroke that asked is handled, so that a later
     // text never reads stale ones.
     void DiscardAsked();
-    // Types characters in order; characters without a keysym are skipped,
-    // and so are those for which no spare key code was left.
+    // Types characters in order, however many different ones the layout
+    // lacks; characters without a keysym are skipped, and so are those the
+    // layout lacks when it leaves no key code spare.
     void Type(const std::vector<char32_t>& text);
     // Presses or releases one key code through XTest, keeping track of what
     // XTest holds.
@@ -104,25 +111,32 @@ class Typist {
     static std::uint64_t KeyOf(std::uint32_t keysym);
 
     bool Lookup(std::uint32_t keysym, Slot& slot) const;
-    // The phases of Type, in order.
+    // The phases of Type, in order; BindMissing, AwaitSettled and
+    // TypeKeysyms once per run.
     std::vector<std::uint32_t> KeysymsOf(const std::vector<char32_t>& text) const;
+    std::vector<TextRun> RunsOf(const std::vector<std::uint32_t>& keysyms) const;
     // Whether it changed the mapping.
-    bool BindMissing(const std::vector<std::uint32_t>& keysyms);
-    std::bitset<256> TypedKeys(const std::vector<std::uint32_t>& keysyms) const;
+    bool BindMissing(const TextRun& run);
+    std::bitset<256> TypedKeys(std::span<const std::uint32_t> keysyms) const;
     // Waits until the focused client has had time to read the last change of
     // the mapping, when the text types one of the codes it changed (bound
     // just now, or ahead of time a moment ago).
     // Whether it waited.
     bool AwaitSettled(const std::bitset<256>& typed) const;
     Held LetGo(const std::bitset<256>& typed);
-    void TypeKeysyms(const std::vector<std::uint32_t>& keysyms);
+    void TypeKeysyms(std::span<const std::uint32_t> keysyms);
     void Relock(const Held& held);
     void PressAgain(const Held& held);
     // Writes the change to the server in one change of the keyboard mapping
-    // and points the lookup at the characters it binds.
+    // and points the lookup at the characters it binds. Waits first, when the
+    // change rebinds a place typed with a moment ago, until clients have
+    // handled those keys (AwaitHandled).
     void WriteBindings(const MappingChange& change);
-    // Through XKB (false when the server lacks it), else the core protocol.
+    void AwaitHandled(const MappingChange& change);
+    // Through XKB (false when the server lacks it) to the core keyboard and
+    // to each physical keyboard, else the core protocol.
     bool WriteBindingsXkb(const MappingChange& change);
+    bool WriteBindingsXkb(unsigned device, const MappingChange& change);
     void WriteBindingsCore(const MappingChange& change);
     std::bitset<256> PhysicallyDown();
     void CloseKeyboards();
@@ -143,6 +157,10 @@ class Typist {
     Asked asked_;
     std::bitset<256> unsettled_codes_;
     std::chrono::steady_clock::time_point settled_at_{};
+    // The places typed with since clients last had time to handle every key,
+    // and when they will have handled the last ones.
+    TypedPlaces typed_places_;
+    std::chrono::steady_clock::time_point handled_at_{};
 };
 
 }  // namespace zelta::hook

@@ -1,4 +1,6 @@
-#include "platform/hook/x11/cp1252_keysym.h"
+#include "platform/hook/x11/unicode_keysym.h"
+
+#include <xkbcommon/xkbcommon.h>
 
 #include "common/windows1252.h"
 
@@ -8,36 +10,12 @@ namespace {
 
 constexpr std::uint32_t kUnicodeKeysym = 0x1000000;
 
-struct LegacyKeysym {
-    std::uint32_t keysym;
-    std::uint32_t code_point;
-};
-
-// Keysyms older than the Unicode range that layouts use for these characters.
-constexpr LegacyKeysym kLegacy[] = {
-    {0x20AC, 0x20AC},  // EuroSign
-    {0x13BC, 0x0152},  // OE
-    {0x13BD, 0x0153},  // oe
-    {0x13BE, 0x0178},  // Ydiaeresis
-    {0x01A9, 0x0160},  // Scaron
-    {0x01B9, 0x0161},  // scaron
-    {0x01AE, 0x017D},  // Zcaron
-    {0x01BE, 0x017E},  // zcaron
-    {0x08F6, 0x0192},  // function
-    {0x0AFD, 0x201A},  // singlelowquotemark
-    {0x0AFE, 0x201E},  // doublelowquotemark
-    {0x0AAE, 0x2026},  // ellipsis
-    {0x0AF1, 0x2020},  // dagger
-    {0x0AF2, 0x2021},  // doubledagger
-    {0x0AD0, 0x2018},  // leftsinglequotemark
-    {0x0AD1, 0x2019},  // rightsinglequotemark
-    {0x0AD2, 0x201C},  // leftdoublequotemark
-    {0x0AD3, 0x201D},  // rightdoublequotemark
-    {0x0AE6, 0x2022},  // enfilledcircbullet
-    {0x0AAA, 0x2013},  // endash
-    {0x0AA9, 0x2014},  // emdash
-    {0x0AC9, 0x2122},  // trademark
-};
+// Keys that type no character of their own, whatever a table says of them:
+// the keypad (KP_1 reads as "1" but depends on Num Lock), dead keys,
+// function and modifier keys.
+bool IsSpecialKeysym(std::uint32_t keysym) {
+    return keysym >= 0xFE00 && keysym <= 0xFFFF;
+}
 
 }  // namespace
 
@@ -73,15 +51,11 @@ std::uint32_t KeysymForCodePoint(char32_t code) {
 }
 
 std::uint32_t CodePointOfKeysym(std::uint32_t keysym) {
-    if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF)) return keysym;
-    if (keysym >= kUnicodeKeysym + 0x20 && keysym <= kUnicodeKeysym + 0x10FFFF) {
-        std::uint32_t code_point = keysym - kUnicodeKeysym;
-        return (code_point >= 0x7F && code_point < 0xA0) ? 0 : code_point;
-    }
-    for (const LegacyKeysym& legacy : kLegacy) {
-        if (legacy.keysym == keysym) return legacy.code_point;
-    }
-    return 0;
+    if (IsSpecialKeysym(keysym)) return 0;
+    std::uint32_t code_point = xkb_keysym_to_utf32(keysym);
+    bool control = code_point < 0x20 || (code_point >= 0x7F && code_point < 0xA0);
+    bool surrogate = code_point >= 0xD800 && code_point <= 0xDFFF;
+    return control || surrogate ? 0 : code_point;
 }
 
 }  // namespace zelta::hook

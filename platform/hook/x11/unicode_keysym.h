@@ -1,4 +1,5 @@
-// Which X keysym types a Windows-1252 byte. Pure; thread-safe.
+// Which X keysym types a Unicode character or a Windows-1252 byte, and which
+// character a keysym of the layout types. Pure; thread-safe.
 #pragma once
 
 #include <cstdint>
@@ -20,9 +21,10 @@ std::uint32_t KeysymForByte(std::uint8_t byte);
 std::uint32_t KeysymForCodePoint(char32_t code);
 
 // The Unicode code point a keysym stands for, 0 when it stands for none (a
-// function key) or for a control key. Accepts Latin-1, Unicode and the few
-// legacy keysyms that layouts use for characters of Windows-1252 (EuroSign,
-// OE, oe, Ydiaeresis, the Latin-2 and Latin-9 ones).
+// function, keypad, dead or modifier key) or for a control key. Accepts
+// Latin-1, Unicode and every legacy keysym that layouts use for characters
+// (EuroSign, Greek_alpha, Cyrillic_a, kana_A, ...), so that a character of
+// the layout is typed with the layout's own key.
 std::uint32_t CodePointOfKeysym(std::uint32_t keysym);
 
 }  // namespace zelta::hook
