@@ -1,6 +1,7 @@
 // What `zelta-cli run --keyboard x11` follows while it runs, on a private
 // Xvfb with keys pressed on the server's keyboard device: a modifier the user
-// holds across several texts, and a keyboard that joins the server.
+// holds across several texts, a keyboard that joins the server, and a
+// modifier map that puts Alt on another modifier bit.
 // gtest before the X headers, whose None macro clashes with it.
 #include <gtest/gtest.h>
 // clang-format off
@@ -27,7 +28,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // evdev codes.
-constexpr unsigned kQ = 16, kW = 17, kT = 20, kLeftShift = 42, kF12 = 88;
+constexpr unsigned kQ = 16, kW = 17, kE = 18, kT = 20, kLeftShift = 42, kLeftAlt = 56, kF12 = 88;
 
 constexpr char kIni[] =
     "[MAPS]\n"
@@ -38,6 +39,7 @@ constexpr char kIni[] =
     "16_S=QS\n"
     "17_S=WS\n"
     "18_N=\\233\n"
+    "18_A=alt\n"
     "[ZELTA]\n"
     "Selected= 1\n";
 
@@ -166,6 +168,49 @@ TEST_F(X11WhileRunning, AKeyboardThatComesIsGrabbed) {
     EXPECT_TRUE(Translates()) << mirla_->stderr_text();
     keyboard_->Tap(kQ);
     EXPECT_EQ(Typed(2), "qn");
+}
+
+// Moves every key of Alt and Meta from Mod1 to Mod3, as a layout change can.
+bool MoveAltToMod3(Display* display) {
+    XModifierKeymap* map = XGetModifierMapping(display);
+    if (map == nullptr) return false;
+    const int per = map->max_keypermod;
+    std::vector<KeyCode> alt(map->modifiermap + Mod1MapIndex * per,
+                             map->modifiermap + (Mod1MapIndex + 1) * per);
+    for (int i = 0; i < per; ++i) map->modifiermap[Mod1MapIndex * per + i] = 0;
+    for (KeyCode code : alt) {
+        if (code != 0) map = XInsertModifiermapEntry(map, code, Mod3MapIndex);
+    }
+    bool done = XSetModifierMapping(display, map) == MappingSuccess;
+    XFreeModifiermap(map);
+    XSync(display, False);
+    return done;
+}
+
+// Alt+E is grabbed with the bit Alt has after the change: the grabs follow
+// the modifier map, and the Alt the server reports is read as Alt.
+TEST_F(X11WhileRunning, AltMovedToAnotherModifierBitStillTranslates) {
+    ASSERT_NO_FATAL_FAILURE(StartMirla());
+    ASSERT_TRUE(Translates()) << mirla_->stderr_text();
+    keyboard_->Press(kLeftAlt);
+    keyboard_->Tap(kE);
+    keyboard_->Release(kLeftAlt);
+    EXPECT_EQ(Typed(3), "alt");
+
+    ASSERT_TRUE(MoveAltToMod3(keyboard_->display()));
+    bool moved = false;
+    for (int attempt = 0; attempt < 100 && !moved; ++attempt) {
+        recorder_->Clear();
+        keyboard_->Press(kLeftAlt);
+        moved = (keyboard_->Modifiers() & Mod3Mask) != 0;
+        keyboard_->Tap(kE);
+        keyboard_->Release(kLeftAlt);
+        moved = moved && recorder_->WaitForCharacters(3, 100ms) && recorder_->text() == "alt";
+    }
+    EXPECT_TRUE(moved) << "Alt+E after the change typed \"" << recorder_->text() << "\"";
+    recorder_->Clear();
+    keyboard_->Tap(kE);
+    EXPECT_EQ(Typed(1), "\u00e9");
 }
 
 }  // namespace
