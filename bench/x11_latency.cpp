@@ -26,10 +26,23 @@ using namespace zelta::e2e;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr unsigned kA = 30, kS = 31, kW = 17, kT = 20, kF12 = 88;
+constexpr unsigned kA = 30, kS = 31, kW = 17, kE = 18, kT = 20, kF12 = 88;
 
 const std::string kLongText =
     "The-quick-brown-fox-jumps-over-the-lazy-dog;THE_QUICK_BROWN_FOX:0123456789!?.,/";
+
+// 79 different emoji, U+1F600 to U+1F64E, as UTF-8: more than the spare key
+// codes of any layout hold at once, so typed in runs.
+std::string Emoji79() {
+    std::string text;
+    for (char32_t c = 0x1F600; c < 0x1F600 + 79; ++c) {
+        text.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        text.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+    return text;
+}
 
 struct Stats {
     double median_us = 0;
@@ -117,8 +130,9 @@ double XdotoolType(const std::string& display, Recorder& recorder, const char* d
 }
 
 std::string Ini() {
+    // UTF-8 for the emoji; the decimal escapes mean the same in both encodings.
     return "[MAPS]\nMain=\n[Main]\n88_N=!\n30_N=x\n17_N=\\233\\128\\223\\191\n31_N=" + kLongText +
-           "\n[ZELTA]\nSelected= 1\n";
+           "\n18_N=" + Emoji79() + "\n[ZELTA]\nEncoding=UTF-8\nSelected= 1\n";
 }
 
 }  // namespace
@@ -176,7 +190,13 @@ int main(int argc, char** argv) {
         Report("mapped key, 4 characters the layout lacks",
                MeasureKey(keyboard, recorder, kW, "\u00e9\u20ac\u00df\u00bf", 4, presses));
 
+        // Each press rebinds every spare code twice or more: fewer presses.
+        KeyRun emoji_run =
+            MeasureKey(keyboard, recorder, kE, Emoji79(), 79, std::min(presses, 100));
+        Report("mapped key, 79 different emoji", emoji_run);
         double mirla_79 = Summarise(long_run.last_us).median_us;
+        std::printf("%-44s last char median %.1f x the 79-character text\n", "  emoji",
+                    Summarise(emoji_run.last_us).median_us / mirla_79);
         // Stop Mirla: xdotool types through XTest like Mirla and would not be
         // translated anyway, but a quiet server is fairer.
         mirla.Stop();
