@@ -36,6 +36,8 @@ class EditorWindow {
 
     // Moves the pointer onto control id of the window and clicks it.
     void Click(int id);
+    // The editor's process id, or -1.
+    int pid() const { return child_ ? child_->pid() : -1; }
     // What the editor wrote to standard error so far.
     std::string Errors() const { return child_ ? child_->Err() : std::string(); }
     // Quits the editor as the window system's close does (SIGTERM).

@@ -1,7 +1,6 @@
 // `zelta-cli run --keyboard x11` while nothing happens: no thread of it
 // wakes. Wake-ups are counted (the context switches of every thread), not
 // timed.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -13,31 +12,13 @@
 #include "tests/e2e_x11/physical_keyboard.h"
 #include "tests/e2e_x11/recorder.h"
 #include "tests/e2e_x11/x_server.h"
+#include "tests/support/context_switches.h"
 #include "tests/support/scratch_folder.h"
 
 namespace zelta::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Voluntary and involuntary context switches of every thread of pid, or -1.
-long ContextSwitches(pid_t pid) {
-    std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    DIR* dir = opendir(tasks.c_str());
-    if (dir == nullptr) return -1;
-    long total = 0;
-    while (dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] == '.') continue;
-        std::ifstream status(tasks + "/" + entry->d_name + "/status");
-        for (std::string line; std::getline(status, line);) {
-            std::size_t colon = line.find(':');
-            if (line.find("ctxt_switches:") != std::string::npos && colon != std::string::npos)
-                total += std::atol(line.c_str() + colon + 1);
-        }
-    }
-    closedir(dir);
-    return total;
-}
 
 // ThreadSanitizer's runtime keeps a thread of its own in the process that
 // wakes several times a second: under it the count says nothing.
@@ -75,11 +56,11 @@ TEST(X11Idle, RunSleepsWhileNothingHappens) {
     ASSERT_TRUE(recorder.WaitForCharacters(2, 2s));
     std::this_thread::sleep_for(300ms);
 
-    long before = ContextSwitches(mirla.pid());
+    long before = zelta::testing::ContextSwitches(mirla.pid());
     ASSERT_GE(before, 0);
     std::this_thread::sleep_for(2s);
     // Polling the focus or a timer would wake it several times a second.
-    EXPECT_LE(ContextSwitches(mirla.pid()) - before, 1);
+    EXPECT_LE(zelta::testing::ContextSwitches(mirla.pid()) - before, 1);
     EXPECT_EQ(mirla.Stop(), 0) << mirla.stderr_text();
 }
 

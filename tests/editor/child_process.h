@@ -76,6 +76,7 @@ class ChildProcess {
         return code_;
     }
     void Signal(int signal) { ::kill(pid_, signal); }
+    pid_t pid() const { return pid_; }
     std::string Out() const { return zelta::testing::ReadFile(out_path_); }
     std::string Err() const { return zelta::testing::ReadFile(err_path_); }
 
