@@ -26,16 +26,19 @@ using namespace zelta::e2e;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr unsigned kA = 30, kS = 31, kW = 17, kE = 18, kT = 20, kF12 = 88;
+constexpr unsigned kA = 30, kS = 31, kW = 17, kE = 18, kR = 19, kT = 20, kF12 = 88;
 
 const std::string kLongText =
     "The-quick-brown-fox-jumps-over-the-lazy-dog;THE_QUICK_BROWN_FOX:0123456789!?.,/";
 
-// 79 different emoji, U+1F600 to U+1F64E, as UTF-8: more than the spare key
-// codes of any layout hold at once, so typed in runs.
-std::string Emoji79() {
+// 79 emoji as UTF-8, of kinds different ones from U+1F600 on, repeated in
+// turn. 79 different ones are more than the spare key codes of any layout
+// hold at once, so they are typed in runs; 16 fit, and were bound before
+// the key was pressed.
+std::string Emoji79(char32_t kinds = 79) {
     std::string text;
-    for (char32_t c = 0x1F600; c < 0x1F600 + 79; ++c) {
+    for (char32_t i = 0; i < 79; ++i) {
+        char32_t c = 0x1F600 + i % kinds;
         text.push_back(static_cast<char>(0xF0 | (c >> 18)));
         text.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
         text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
@@ -132,7 +135,8 @@ double XdotoolType(const std::string& display, Recorder& recorder, const char* d
 std::string Ini() {
     // UTF-8 for the emoji; the decimal escapes mean the same in both encodings.
     return "[MAPS]\nMain=\n[Main]\n88_N=!\n30_N=x\n17_N=\\233\\128\\223\\191\n31_N=" + kLongText +
-           "\n18_N=" + Emoji79() + "\n[ZELTA]\nEncoding=UTF-8\nSelected= 1\n";
+           "\n18_N=" + Emoji79() + "\n19_N=" + Emoji79(16) +
+           "\n[ZELTA]\nEncoding=UTF-8\nSelected= 1\n";
 }
 
 }  // namespace
@@ -194,9 +198,13 @@ int main(int argc, char** argv) {
         KeyRun emoji_run =
             MeasureKey(keyboard, recorder, kE, Emoji79(), 79, std::min(presses, 100));
         Report("mapped key, 79 different emoji", emoji_run);
+        KeyRun prepared_run = MeasureKey(keyboard, recorder, kR, Emoji79(16), 79, presses);
+        Report("mapped key, 79 emoji of 16 kinds", prepared_run);
         double mirla_79 = Summarise(long_run.last_us).median_us;
-        std::printf("%-44s last char median %.1f x the 79-character text\n", "  emoji",
+        std::printf("%-44s last char median %.1f x the 79-character text\n", "  79 different",
                     Summarise(emoji_run.last_us).median_us / mirla_79);
+        std::printf("%-44s last char median %.1f x the 79-character text\n", "  16 kinds",
+                    Summarise(prepared_run.last_us).median_us / mirla_79);
         // Stop Mirla: xdotool types through XTest like Mirla and would not be
         // translated anyway, but a quiet server is fairer.
         mirla.Stop();

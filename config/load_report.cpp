@@ -7,6 +7,9 @@
 #include "common/encoding.h"
 #include "common/texts.h"
 #include "common/utf8.h"
+#include "config/app_rules_report.h"
+#include "config/snapshot_config_reader.h"
+#include "hooklib/core/app_rules.h"
 #include "hooklib/core/config_reader.h"
 #include "hooklib/core/loader.h"
 #include "hooklib/core/schema.h"
@@ -17,23 +20,7 @@ namespace zelta::config {
 
 namespace {
 
-// The core's reader over one parsed version of the file.
-class Reader final : public ConfigReader {
-  public:
-    explicit Reader(const profile::Snapshot& file) : file_(file) {}
-    int ReadString(const char* section, const char* key, const char* default_value, char* out,
-                   int capacity) const override {
-        return file_.ReadString(section, key, default_value, out, capacity);
-    }
-    std::size_t ValueLength(const char* section, const char* key) const override {
-        const profile::Entry* entry = file_.FindEntry(section, key);
-        return entry == nullptr ? 0 : entry->value.size();
-    }
-    bool HasByteOrderMark() const override { return file_.bytes().starts_with("\xEF\xBB\xBF"); }
-
-  private:
-    const profile::Snapshot& file_;
-};
+using Reader = SnapshotConfigReader;
 
 TextEncoding FileEncoding(const profile::Snapshot& file) {
     return ReadEncoding(Reader(file));
@@ -137,7 +124,8 @@ class Collector final : public LoadObserver {
 };
 
 bool IsKnownSection(const MapTable& table, std::string_view name) {
-    for (const char* fixed : {kSectionMaps, kSectionSelectors, kSectionSettings}) {
+    for (const char* fixed :
+         {kSectionMaps, kSectionSelectors, kSectionSettings, kSectionApplications}) {
         if (IsName(name, fixed)) return true;
     }
     for (unsigned i = 1; i <= table.count; ++i) {
@@ -276,6 +264,32 @@ class DuplicateLines final : public ProblemSource {
     std::size_t entry_ = 0;
     bool pending_ = false;
     int pending_line_ = 0;
+};
+
+// The application rules that are ignored or never used.
+class AppRuleProblems final : public ProblemSource {
+  public:
+    AppRuleProblems(const profile::Snapshot& file, const MapTable& table)
+        : encoding_(FileEncoding(file)), rules_(file, table) {}
+    bool Peek(int& line) override {
+        while (!pending_) {
+            if (!rules_.Next(rule_)) return false;
+            pending_ = !rule_.problem.empty();
+        }
+        line = rule_.line;
+        return true;
+    }
+    LoadProblem Take() override {
+        pending_ = false;
+        return Problem(encoding_, rule_.line, rule_.section, rule_.pattern,
+                       std::move(rule_.problem));
+    }
+
+  private:
+    TextEncoding encoding_;
+    AppRuleLines rules_;
+    AppRuleLine rule_;
+    bool pending_ = false;
 };
 
 // --- Encoding ---
@@ -546,8 +560,9 @@ std::size_t VisitLoadProblems(const profile::Snapshot& file, const MapTable& tab
     UnknownSections sections(file, table);
     DuplicateLines duplicates(file, table);
     ListedProblems settings(CheckSettings(file));
-    ProblemSource* const sources[] = {&loader,   &marks,      &lines,   &unparsed,
-                                      &sections, &duplicates, &settings};
+    AppRuleProblems rules(file, table);
+    ProblemSource* const sources[] = {&loader,   &marks,      &lines,    &unparsed,
+                                      &sections, &duplicates, &settings, &rules};
     return Merge(sources, std::size(sources), visit);
 }
 

@@ -6,11 +6,12 @@
 // key=value or comment, sections that no MAPS key names, keys and map names
 // the loader skips or cuts, lines that an earlier one of the same key hides,
 // settings of section ZELTA whose written value is not what takes effect
-// (with what does instead), and the file's encoding where it goes wrong: an
-// Encoding value this version does not know, a byte order mark beside
-// Encoding=Windows-1252, in a UTF-8 file every line that is not valid UTF-8
-// (comments too), in a Windows-1252 file every line that is valid UTF-8 of
-// characters beyond ASCII (UTF-8 taken for Windows-1252).
+// (with what does instead), application rules that are ignored or never
+// used (config/app_rules_report.h), and the file's encoding where it goes
+// wrong: an Encoding value this version does not know, a byte order mark
+// beside Encoding=Windows-1252, in a UTF-8 file every line that is not
+// valid UTF-8 (comments too), in a Windows-1252 file every line that is
+// valid UTF-8 of characters beyond ASCII (UTF-8 taken for Windows-1252).
 #pragma once
 
 #include <cstddef>

@@ -103,6 +103,32 @@ std::size_t BytesOfChars(const std::uint8_t* text, std::size_t length, std::size
     return bytes;
 }
 
+unsigned CollectTypedChars(const MapTable& table, char32_t* out, unsigned capacity) {
+    if (table.encoding != TextEncoding::kUtf8) return 0;
+    unsigned count = 0;
+    auto add_map = [&](const MapString* map) {
+        if (map == nullptr) return;
+        ForEachEntry(map->bytes, map->length,
+                     [&](std::uint8_t, unsigned, const std::uint8_t* text, std::size_t n) {
+                         std::string_view rest(reinterpret_cast<const char*>(text), n);
+                         while (!rest.empty() && count < capacity) {
+                             Utf8Char c = DecodeUtf8(rest);
+                             rest.remove_prefix(c.length);
+                             if (!c.valid || c.code < 0x20 || (c.code >= 0x7F && c.code < 0xA0))
+                                 continue;
+                             if (std::find(out, out + count, c.code) == out + count) {
+                                 out[count++] = c.code;
+                             }
+                         }
+                     });
+    };
+    if (table.current != 0) add_map(MapOf(table, table.current));
+    for (unsigned slot = 1; slot <= table.count && count < capacity; ++slot) {
+        if (slot != table.current) add_map(table.maps[slot]);
+    }
+    return count;
+}
+
 void CollectChars(MapTable& table) {
     std::memset(table.chars, 0, sizeof table.chars);
     auto mark = [&](std::uint8_t byte) {

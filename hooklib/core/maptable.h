@@ -113,6 +113,12 @@ const MapString* MapOf(const MapTable& table, unsigned number);
 std::size_t BytesOfChars(const std::uint8_t* text, std::size_t length, std::size_t count,
                          TextEncoding encoding);
 
+// Writes into out, at most capacity of them, the different characters that
+// the texts of a UTF-8 table type (controls left out): the current map's
+// first, then those of maps 1 to count in order. Returns how many; 0 for a
+// Windows-1252 table, whose characters table.chars holds.
+unsigned CollectTypedChars(const MapTable& table, char32_t* out, unsigned capacity);
+
 // Recomputes table.chars from every loaded text.
 void CollectChars(MapTable& table);
 

@@ -1,5 +1,6 @@
 #include "hooklib/library/library.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -45,6 +46,17 @@ void SyncGrabs(Library& library) {
     grabs.all_keys = combos.all_keys;
     grabs.silent = combos.silent;
     std::memcpy(grabs.chars, library.table.chars, sizeof grabs.chars);
+    // A dead key syncs the grabs twice a keystroke: the characters are
+    // gathered again only when the maps or the current one changed.
+    PreparedChars& prepared = library.prepared;
+    if (prepared.generation != now.table_generation || prepared.current != now.current) {
+        prepared.count =
+            CollectTypedChars(library.table, prepared.chars, hook::GrabSet::kMaxPrepared);
+        prepared.generation = now.table_generation;
+        prepared.current = now.current;
+    }
+    std::copy(prepared.chars, prepared.chars + prepared.count, grabs.prepared);
+    grabs.prepared_count = static_cast<std::uint8_t>(prepared.count);
     library.backend->UpdateGrabs(grabs);
 }
 

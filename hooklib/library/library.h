@@ -47,6 +47,14 @@ struct FocusedApplication {
     char class_name[kNameCapacity] = {};
 };
 
+// The characters the backend may prepare, and what they were gathered for.
+struct PreparedChars {
+    std::uint32_t generation = ~0u;
+    std::uint8_t current = 0;
+    unsigned count = 0;
+    char32_t chars[hook::GrabSet::kMaxPrepared] = {};
+};
+
 struct Library {
     Mutex lock;
     MapTable table GUARDED_BY(lock);
@@ -82,6 +90,7 @@ struct Library {
     std::uint32_t table_generation GUARDED_BY(lock) = 0;
     // What the grabs the backend was last told depend on.
     GrabInputs synced GUARDED_BY(lock);
+    PreparedChars prepared GUARDED_BY(lock);
 };
 
 // The one instance. Never destroyed, so the exit handler can still use it.

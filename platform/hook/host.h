@@ -35,9 +35,15 @@ struct GrabSet {
     bool all_keys = false;
     // Silent mode without capture mode: the hook swallows nothing.
     bool silent = false;
-    // Bit b of chars[b / 8] is set when some loaded text may type byte b, so
-    // that a backend can prepare characters its layout lacks.
+    // Bit b of chars[b / 8] is set when some loaded text may type the
+    // Windows-1252 character of byte b, so that a backend can prepare
+    // characters its layout lacks.
     std::uint8_t chars[32] = {};
+    // More characters the texts may type, for a UTF-8 file: the current map's
+    // first, then the others', as many as fit; the rest are typed unprepared.
+    static constexpr unsigned kMaxPrepared = 64;
+    char32_t prepared[kMaxPrepared] = {};
+    std::uint8_t prepared_count = 0;
 
     bool HasCombo(std::uint8_t scan, unsigned modifier_index) const {
         return (combos[scan] >> modifier_index) & 1u;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/cli/cli_runner.h"
 
@@ -129,6 +130,85 @@ TEST_F(CheckTest, ALongIgnoredLineIsShownByItsStartAndLength) {
     EXPECT_NE(r.out.find("... (100001 characters): not a section"), std::string::npos)
         << r.out.size();
     EXPECT_LT(r.out.size(), 2000u);
+}
+
+// The application rules, each line with what it gives; rules that are
+// ignored or can never match are named among the ignored lines. The maps are
+// Main (1), Symbols (2) and Greek (3); the rules begin on line 8.
+TEST_F(CheckTest, ApplicationRulesAreListedWithWhatEachGives) {
+    const std::string kMaps = "[MAPS]\nMain=\nSymbols=\nGreek=\n[Main]\n30_N=a\n[Applications]\n";
+    struct Case {
+        std::string rules;
+        std::vector<std::string> expected;  // lines or parts of lines of the output
+        int exit_code;
+    } cases[] = {
+        {"firefox=<off>\norg.gnome.TextEditor=greek\n*term*=Symbols\n",
+         {"Applications:\n  line 8  firefox -> <off>\n  line 9  org.gnome.TextEditor -> Greek "
+          "(map 3)\n  line 10  *term* -> Symbols (map 2)\n",
+          "Ignored or cut:\n  nothing"},
+         0},
+        {"foo=Missing\n",
+         {"  line 8  foo -> Missing (ignored)\n",
+          "  line 8 [Applications] foo: no map \"Missing\" is loaded; the rule is ignored\n"},
+         1},
+        // First match wins: a later rule that only matches what an earlier
+        // one matches is never used, whatever the letter case.
+        {"*term*=Symbols\nXTERM=Greek\ngimp-?.*=Main\ngimp-2.10=Greek\nx*Term?=Main\n",
+         {"  line 9  XTERM -> Greek (map 3), never used: line 8 comes first\n",
+          "  line 9 [Applications] XTERM: the rule of line 8 (*term*) matches every application "
+          "this one does; this rule is never used\n",
+          "  line 11 [Applications] gimp-2.10: the rule of line 10 (gimp-?.*) matches",
+          "  line 12 [Applications] x*Term?: the rule of line 8 (*term*) matches"},
+         1},
+        // Not shadowed: the narrower rule first, or a wider one that is ignored.
+        {"xterm=Greek\n*term*=Symbols\n*=Missing\nkonsole=Main\n",
+         {"  line 8  xterm -> Greek (map 3)\n", "  line 9  *term* -> Symbols (map 2)\n",
+          "  line 11  konsole -> Main (map 1)\n", "  line 10 [Applications] *: no map"},
+         1},
+        {std::string(255, 'p') + "=Main\n" + std::string(256, 'q') + "=Main\n",
+         {"  line 8  " + std::string(80, 'p') + "... (255 characters) -> Main (map 1)\n",
+          "  line 9 [Applications] " + std::string(80, 'q') +
+              "... (256 characters): pattern longer than 255 bytes; the rule is ignored\n"},
+         1},
+        // A second section of the name goes on with the same rules.
+        {"firefox=Main\n[ZELTA]\nSelected=1\n[applications]\nfirefox=Greek\nxterm=Greek\n",
+         {"  line 13  xterm -> Greek (map 3)\n",
+          "  line 12 [applications] firefox: the key is written already on line 8"},
+         1},
+    };
+    for (const Case& c : cases) {
+        CliResult r = Check(kMaps + c.rules);
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.rules << "\n" << r.out;
+        EXPECT_EQ(r.out.find("no MAPS key names"), std::string::npos) << r.out;
+        for (const std::string& expected : c.expected) {
+            EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
+        }
+    }
+}
+
+// The library keeps 256 rules and lists the section's keys in a buffer of
+// its own; what lies beyond either is named. A rule that is ignored takes no
+// place among the 256.
+TEST_F(CheckTest, RulesBeyondWhatTheLibraryKeepsAreNamed) {
+    std::string rules = "[MAPS]\nMain=\n[Applications]\nnone=Missing\n";  // line 4
+    for (int i = 0; i < 257; ++i) rules += "app" + std::to_string(i) + "=Main\n";
+    CliResult r = Check(rules);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.out.find("  line 260  app255 -> Main (map 1)\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  line 261 [Applications] app256: only the first 256 rules are kept; "
+                         "this one is ignored\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("app255:"), std::string::npos) << r.out;
+
+    std::string long_rules = "[MAPS]\nMain=\n[Applications]\n";
+    for (int i = 0; i < 100; ++i)
+        long_rules += std::to_string(1000 + i) + std::string(200, 'x') + "=Main\n";
+    r = Check(long_rules);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.out.find("listing holds; the rule is ignored"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  line 4  1000xxx"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("line 4 [Applications]"), std::string::npos) << r.out;
 }
 
 TEST_F(CheckTest, UnreadableFileExits2) {

@@ -240,5 +240,31 @@ TEST(X11KeyboardMapping, ExampleMapsBindInOneChangeAndUnbindInOneAtExit) {
     EXPECT_EQ(Differences(before, observer.Keys()), "");
 }
 
+// A UTF-8 file's characters beyond Windows-1252 are bound at the start too,
+// the current map's first, so that its first text waits for no change.
+TEST(X11KeyboardMapping, AUtf8FilesCharactersAreBoundBeforeAKeyIsPressed) {
+    XServer server;
+    ASSERT_FALSE(server.display().empty()) << server.error();
+    Observer observer(server.display());
+    ASSERT_TRUE(observer.ready());
+    const std::set<KeySym> needed = {0x101F600, 0x10003B1, 0x1000416};  // 😀 α Ж
+    ASSERT_FALSE(observer.HasAll(needed));
+    zelta::testing::ScratchFolder folder;
+    const std::string ini = folder / "zelta.ini";
+    std::ofstream(ini, std::ios::binary)
+        << "[ZELTA]\nEncoding=UTF-8\nSelected= 1\n[MAPS]\nMain=\n"
+           "[Main]\n16_N=\xF0\x9F\x98\x80\n17_N=\xCE\xB1\\u{416}\n";
+    MirlaProcess mirla({"--ini", ini, "--keyboard", "x11"}, {"DISPLAY=" + server.display()});
+    ASSERT_TRUE(mirla.started());
+    ASSERT_NE(mirla.WaitForStderr("translating").find("translating"), std::string::npos);
+    bool bound = false;
+    for (int attempt = 0; attempt < 500 && !bound; ++attempt) {
+        bound = observer.HasAll(needed);
+        if (!bound) std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(bound) << "the UTF-8 file's characters were never bound\n" << mirla.stderr_text();
+    ASSERT_EQ(mirla.Stop(), 0) << mirla.stderr_text();
+}
+
 }  // namespace
 }  // namespace zelta::e2e

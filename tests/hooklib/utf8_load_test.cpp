@@ -196,3 +196,27 @@ TEST(Utf8Files, Windows1252TextsTypeTheirUnicodeCharacters) {
 
 }  // namespace
 }  // namespace zelta
+
+namespace zelta {
+namespace {
+
+// What a backend may bind ahead of time: the current map's characters
+// first, each once, no controls, no more than asked for.
+TEST(Utf8Files, TheTypedCharactersComeCurrentMapFirst) {
+    Loaded l(
+        "[ZELTA]\nEncoding=UTF-8\n[MAPS]\nA=\nB=\n"
+        "[A]\n16_N=\xCE\xB1\xCE\xB2\n17_N=\xCE\xB1\\009\xF0\x9F\x98\x80\n"
+        "[B]\n16_N=\xD0\x96\xC2\x85x\n");
+    char32_t chars[8] = {};
+    l.table.current = 2;
+    ASSERT_EQ(CollectTypedChars(l.table, chars, 8), 5u);
+    EXPECT_EQ(std::u32string(chars, 5), U"\u0416x\u03b1\u03b2\U0001F600");
+    EXPECT_EQ(CollectTypedChars(l.table, chars, 2), 2u);
+    EXPECT_EQ(std::u32string(chars, 2), U"\u0416x");
+
+    Loaded windows1252("[MAPS]\nA=\n[A]\n16_N=\xE9\n");
+    EXPECT_EQ(CollectTypedChars(windows1252.table, chars, 8), 0u);
+}
+
+}  // namespace
+}  // namespace zelta

@@ -11,6 +11,7 @@
 #include "common/texts.h"
 #include "common/utf8.h"
 #include "common/windows1252.h"
+#include "config/app_rules_report.h"
 #include "config/load_report.h"
 #include "hooklib/core/dead_key.h"
 #include "hooklib/core/keycodes.h"
@@ -135,6 +136,39 @@ void PrintDeadKeys(const MapTable& table) {
     if (!any) std::printf("  none\n");
 }
 
+// A text of the file as shown in a listing: its first kShownLineLength
+// characters, and the length of a longer one.
+std::string ShownText(const std::string& text, TextEncoding encoding) {
+    std::string shown = ForTerminal(text, encoding);
+    std::size_t length = CountUtf8(shown);
+    if (length <= config::kShownLineLength) return shown;
+    auto bytes = reinterpret_cast<const std::uint8_t*>(shown.data());
+    shown.resize(BytesOfChars(bytes, shown.size(), config::kShownLineLength, TextEncoding::kUtf8));
+    return shown + "... (" + std::to_string(length) + " characters)";
+}
+
+// What a rule gives, as its line in the listing.
+void PrintAppRule(const config::AppRuleLine& rule, const MapTable& table) {
+    std::printf("  line %d  %s -> ", rule.line, ShownText(rule.pattern, table.encoding).c_str());
+    if (rule.map < 0) {
+        std::printf("%s (ignored)\n", ShownText(rule.value, table.encoding).c_str());
+        return;
+    }
+    std::printf("%s", ForTerminal(table.names[rule.map], table.encoding).c_str());
+    if (rule.map != 0) std::printf(" (map %d)", rule.map);
+    if (rule.shadowed_by != 0) std::printf(", never used: line %d comes first", rule.shadowed_by);
+    std::printf("\n");
+}
+
+// Each line as it is walked: a section of millions of lines needs no list.
+void PrintApplications(const profile::Snapshot& file, const MapTable& table) {
+    std::printf("Applications:\n");
+    config::AppRuleLines rules(file, table);
+    bool any = false;
+    for (config::AppRuleLine rule; rules.Next(rule); any = true) PrintAppRule(rule, table);
+    if (!any) std::printf("  none\n");
+}
+
 // A line's text as shown: what the report kept of it, and the length of a
 // longer one, so that a huge line is named without being echoed.
 std::string Shown(const config::LoadProblem& problem, TextEncoding encoding) {
@@ -200,6 +234,8 @@ int CheckCommand(int argc, char** argv) {
     PrintSelectors(table);
     std::printf("\n");
     PrintDeadKeys(table);
+    std::printf("\n");
+    PrintApplications(*file, table);
     std::printf("\n");
     bool clean = PrintProblems(*file, table, std::move(notes)) == 0;
     ClearMapTable(table);

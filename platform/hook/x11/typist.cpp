@@ -226,13 +226,20 @@ void Typist::WriteBindings(const MappingChange& change) {
     settled_at_ = std::chrono::steady_clock::now() + kMappingSettle;
 }
 
-void Typist::Prepare(const std::uint8_t (&chars)[32]) {
+void Typist::Prepare(const std::uint8_t (&chars)[32], std::span<const char32_t> more) {
     std::vector<std::uint32_t> missing;
-    for (unsigned byte = 0; byte < 256; ++byte) {
-        if (!((chars[byte >> 3] >> (byte & 7)) & 1u)) continue;
-        std::uint32_t keysym = KeysymForByte(static_cast<std::uint8_t>(byte));
+    auto want = [&](std::uint32_t keysym) {
         Slot slot;
-        if (keysym != 0 && !Lookup(keysym, slot)) missing.push_back(keysym);
+        if (keysym != 0 && !Lookup(keysym, slot) &&
+            std::find(missing.begin(), missing.end(), keysym) == missing.end()) {
+            missing.push_back(keysym);
+        }
+    };
+    for (char32_t code : more) want(KeysymForCodePoint(code));
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        if ((chars[byte >> 3] >> (byte & 7)) & 1u) {
+            want(KeysymForByte(static_cast<std::uint8_t>(byte)));
+        }
     }
     // Characters bound for earlier maps may stay; new ones only take free codes.
     std::vector<std::uint32_t> keep = spares_.BoundKeysyms();

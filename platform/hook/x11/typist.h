@@ -47,9 +47,11 @@ class Typist {
     // of layout). Characters this typist bound stay bound where the server
     // still shows them; call Prepare again for the others.
     void Reload();
-    // Binds the characters among chars (bit b set: byte b may be typed) that
-    // the layout lacks to spare key codes, as far as there are spare codes.
-    void Prepare(const std::uint8_t (&chars)[32]);
+    // Binds the characters of more (in their order, the first most wanted),
+    // then those among chars (bit b set: the character of byte b may be
+    // typed), that the layout lacks to spare key codes, as far as there are
+    // spare codes.
+    void Prepare(const std::uint8_t (&chars)[32], std::span<const char32_t> more);
     // Asks the server now for what the next Type must know (the keys down,
     // the locks), so that the answers come with the next round trip the
     // caller makes anyway. Without it Type asks itself.

@@ -334,7 +334,9 @@ void X11Backend::RunDueWork(Clock::time_point now) {
     }
     if (due.grabs) ApplyGrabs();
     if (due.mapping) ReloadMapping();
-    if (due.bind && have_applied_) typist_->Prepare(applied_.chars);
+    if (due.bind && have_applied_) {
+        typist_->Prepare(applied_.chars, {applied_.prepared, applied_.prepared_count});
+    }
     TypePending();
     EndHolds(now);
 }
@@ -603,7 +605,9 @@ void X11Backend::ApplyGrabs() {
         FindKeyboards();
     }
     bool chars_changed =
-        !have_applied_ || std::memcmp(wanted.chars, applied_.chars, sizeof wanted.chars) != 0;
+        !have_applied_ || std::memcmp(wanted.chars, applied_.chars, sizeof wanted.chars) != 0 ||
+        wanted.prepared_count != applied_.prepared_count ||
+        !std::equal(wanted.prepared, wanted.prepared + wanted.prepared_count, applied_.prepared);
     // Only what changed: a dead key turns every key on and off again.
     std::vector<KeyGrab> plan = PlanGrabs(wanted, masks_);
     GrabChanges changes = DiffGrabs(held_, keyboards_, plan);
