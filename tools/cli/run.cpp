@@ -1,6 +1,7 @@
 // zelta-cli run: installs the keyboard hook on a real keyboard and translates
 // until SIGINT, SIGTERM or SIGHUP. Prints the new map's name on standard
-// output for every switch by a selector hotkey, nothing per keystroke.
+// output for every switch by a selector hotkey or an application rule
+// ("(rule PATTERN)" after it), nothing per keystroke.
 //
 // The main thread sleeps in poll() until a stop signal arrives (read from a
 // signalfd) or the library says that its status may have changed (a byte in
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "tools/cli/commands.h"
+#include "tools/cli/map_announcement.h"
 #include "zelta_keyboard.h"
 #include "zeltalib.h"
 
@@ -78,8 +80,9 @@ int Translate(int signal_fd, int status_fd) {
         if (fds[0].revents != 0) return 0;
         if (fds[1].revents == 0) continue;
         Drain(status_fd);
-        if (GETSTATUS(ZELTA_STATUS_MAP_CHANGED) != 0) {
-            std::printf("%s\n", MAPBYINDEX(GETSELECTED()));
+        std::string switched = MapAnnouncement();
+        if (!switched.empty()) {
+            std::printf("%s\n", switched.c_str());
             std::fflush(stdout);
         }
         if (GETSTATUS(ZELTA_STATUS_KEYBOARD_WORKING) == 0) {
@@ -133,7 +136,7 @@ int RunCommand(int argc, char** argv) {
     } else {
         std::fprintf(stderr,
                      "zelta-cli run: translating keystrokes (%s), map \"%s\"; stop with Ctrl+C\n",
-                     ZeltaKeyboardName(), MAPBYINDEX(GETSELECTED()));
+                     ZeltaKeyboardName(), ForTerminal(MAPBYINDEX(GETSELECTED())).c_str());
         code = Translate(signal_fd.get(), status_read.get());
     }
     UNINSTALL();

@@ -10,7 +10,9 @@
 
 #include "common/encoding.h"
 #include "common/utf8.h"
+#include "hooklib/core/app_rules.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/map_announcement.h"
 #include "tools/cli/simulated_keyboard.h"
 #include "zelta_keyboard.h"
 #include "zeltalib.h"
@@ -33,12 +35,9 @@ void PrintChar(std::uint32_t code) {
     }
 }
 
-// Names as the terminal shows them and as the loaded file holds them.
+// Names as the loaded file holds them.
 bool LoadedFileIsUtf8() {
     return ZeltaTextEncoding() == ZELTA_ENCODING_UTF8;
-}
-std::string ForTerminal(const char* name) {
-    return LoadedFileIsUtf8() ? std::string(name) : Windows1252ToUtf8(name);
 }
 std::string ForLibrary(const std::string& name) {
     if (LoadedFileIsUtf8()) return name;
@@ -164,6 +163,8 @@ struct Simulation {
         if (word == "install" && n == 1) return INSTALL(window, ini), true;
         if (word == "focus" && one_number(0, 1))
             return ZeltaSimSetFocus(static_cast<int>(value)), true;
+        if (word == "app" && (n == 2 || n == 3)) return FocusApplication(words), true;
+        if (word == "current" && n == 1) return PrintCurrent(), true;
         if (word == "status" && (n == 1 || one_number(0, 255))) {
             std::printf("%u\n", GETSTATUS(n == 1 ? static_cast<uint8_t>(ZELTA_STATUS_MAP_CHANGED)
                                                  : static_cast<uint8_t>(value)));
@@ -192,6 +193,26 @@ struct Simulation {
             return true;
         }
         return false;
+    }
+
+    // "app INSTANCE [CLASS]": the focused application's names, byte for
+    // byte; "-" for a name not known.
+    static void FocusApplication(const std::vector<std::string>& words) {
+        auto name = [&](std::size_t i) {
+            return i < words.size() && words[i] != "-" ? words[i].c_str() : nullptr;
+        };
+        ZeltaSetFocusedApplication(name(1), name(2));
+    }
+
+    // The current map's number and name, and the rule that gave it.
+    static void PrintCurrent() {
+        uint8_t current = GETSELECTED();
+        std::printf("%u %s", current, ForTerminal(MAPBYINDEX(current)).c_str());
+        char rule[kAppPatternLength + 1];
+        if (ZeltaCurrentRule(rule, sizeof rule) > 0) {
+            std::printf(" (rule %s)", ForTerminal(rule).c_str());
+        }
+        std::printf("\n");
     }
 
     bool Code(const std::vector<std::string>& words) {
