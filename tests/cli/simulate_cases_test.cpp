@@ -177,8 +177,8 @@ TEST(Simulate, UnreadableLineNamesItsNumberAndExits2) {
     EXPECT_EQ(result.exit_code, 2);
     EXPECT_EQ(result.out, "0\n");
     EXPECT_NE(ReadFile(dir + "/stderr.txt").find("line 4"), std::string::npos);
-    for (const char* bad :
-         {"down 0", "down 128", "down 30x", "up", "down 30 vk=", "select 256", "focus 2"}) {
+    for (const char* bad : {"down 0", "down 128", "down 30x", "up", "down 30 vk=", "select 256",
+                            "focus 2", "app", "app a b c", "current 1"}) {
         EXPECT_EQ(
             RunCli("simulate --ini '" + dir + "/z.ini'", std::string(bad) + "\n", dir).exit_code, 2)
             << bad;
