@@ -1,0 +1,440 @@
+#include "platform/hook/wayland/virtual_keyboard_typist.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <virtual-keyboard-v1-client-protocol.h>
+#include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <optional>
+
+#include "platform/hook/wayland/keymap_plan.h"
+
+namespace zelta::hook::wayland {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Versions whose events the listeners below handle.
+constexpr std::uint32_t kSeatVersion = 5;
+
+enum class Wait { kDone, kLost, kTimedOut };
+
+struct KeymapDeleter {
+    void operator()(xkb_keymap* keymap) const { xkb_keymap_unref(keymap); }
+};
+struct ContextDeleter {
+    void operator()(xkb_context* context) const { xkb_context_unref(context); }
+};
+using KeymapPtr = std::unique_ptr<xkb_keymap, KeymapDeleter>;
+
+std::uint32_t NowMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
+}
+
+int MillisecondsUntil(Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// A sealed memory file holding text and its terminating NUL; -1 on failure.
+int KeymapFile(const std::string& text) {
+    const int fd = memfd_create("zelta-keymap", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0) return -1;
+    const char* data = text.c_str();
+    std::size_t left = text.size() + 1;
+    while (left > 0) {
+        const ssize_t written = write(fd, data, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            close(fd);
+            return -1;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
+    return fd;
+}
+
+}  // namespace
+
+struct VirtualKeyboardTypist::Connection {
+    explicit Connection(TypistOptions chosen) : options(std::move(chosen)) {}
+    ~Connection();
+
+    void Connect();
+    void FindGlobals();
+    // The keymap to build on: the seat's, else xkbcommon's default.
+    void TakeDefaultKeymap();
+    TypeResult Type(std::span<const char32_t> text);
+    TypeResult TypeBatch(const Batch& batch);
+    // Sends text as the virtual keyboard's keymap and waits until the
+    // compositor took it.
+    TypeResult Upload(std::string text);
+    void Strike(xkb_keycode_t code);
+
+    // Round trip to the compositor, up to the timeout.
+    Wait Sync();
+    Wait WaitFor(const bool& done, Clock::time_point deadline);
+    Wait Flush(Clock::time_point deadline);
+    // Reads what is there without waiting.
+    Wait ReadNow();
+    // Records why the connection is unusable; returns the result to report.
+    TypeResult Lose(Wait wait, const char* during);
+
+    static void HandleGlobal(void* data, wl_registry* registry, std::uint32_t name,
+                             const char* interface, std::uint32_t version) {
+        static_cast<Connection*>(data)->OnGlobal(registry, name, interface, version);
+    }
+    static void HandleGlobalRemove(void*, wl_registry*, std::uint32_t) {}
+    static void HandleCapabilities(void* data, wl_seat*, std::uint32_t capabilities) {
+        static_cast<Connection*>(data)->OnCapabilities(capabilities);
+    }
+    static void HandleSeatName(void*, wl_seat*, const char*) {}
+    static void HandleKeymap(void* data, wl_keyboard*, std::uint32_t format, int fd,
+                             std::uint32_t size) {
+        static_cast<Connection*>(data)->OnKeymap(format, fd, size);
+    }
+    static void HandleEnter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
+    static void HandleLeave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
+    static void HandleKey(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t,
+                          std::uint32_t) {}
+    static void HandleModifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t,
+                                std::uint32_t, std::uint32_t) {}
+    static void HandleRepeatInfo(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
+    static void HandleDone(void* data, wl_callback* callback, std::uint32_t) {
+        *static_cast<bool*>(data) = true;
+        wl_callback_destroy(callback);
+    }
+    static const wl_registry_listener kRegistryListener;
+    static const wl_seat_listener kSeatListener;
+    static const wl_keyboard_listener kKeyboardListener;
+    static const wl_callback_listener kSyncListener;
+
+    void OnGlobal(wl_registry* registry, std::uint32_t name, const char* interface,
+                  std::uint32_t version);
+    void OnCapabilities(std::uint32_t capabilities);
+    void OnKeymap(std::uint32_t format, int fd, std::uint32_t size);
+
+    TypistOptions options;
+    TypistState state = TypistState::kNoCompositor;
+    std::string error;
+    std::unique_ptr<xkb_context, ContextDeleter> context{xkb_context_new(XKB_CONTEXT_NO_FLAGS)};
+    wl_display* display = nullptr;
+    wl_registry* registry = nullptr;
+    wl_seat* seat = nullptr;
+    std::uint32_t seat_version = 0;
+    wl_keyboard* keyboard = nullptr;
+    zwp_virtual_keyboard_manager_v1* manager = nullptr;
+    zwp_virtual_keyboard_v1* virtual_keyboard = nullptr;
+    // The user's keymap: the text as the compositor sent it, and compiled.
+    std::string user_text;
+    KeymapPtr user_keymap;
+    std::optional<KeymapPlanner> planner;  // for user_keymap, made when first needed
+    // From the first upload of a run until the user's keymap is back: the
+    // keymaps sent to us meanwhile are our own.
+    bool typing = false;
+};
+
+const wl_registry_listener VirtualKeyboardTypist::Connection::kRegistryListener{HandleGlobal,
+                                                                                HandleGlobalRemove};
+const wl_seat_listener VirtualKeyboardTypist::Connection::kSeatListener{HandleCapabilities,
+                                                                        HandleSeatName};
+const wl_keyboard_listener VirtualKeyboardTypist::Connection::kKeyboardListener{
+    HandleKeymap, HandleEnter, HandleLeave, HandleKey, HandleModifiers, HandleRepeatInfo};
+const wl_callback_listener VirtualKeyboardTypist::Connection::kSyncListener{HandleDone};
+
+VirtualKeyboardTypist::Connection::~Connection() {
+    if (virtual_keyboard != nullptr) zwp_virtual_keyboard_v1_destroy(virtual_keyboard);
+    if (manager != nullptr) zwp_virtual_keyboard_manager_v1_destroy(manager);
+    if (keyboard != nullptr) wl_keyboard_destroy(keyboard);
+    if (seat != nullptr) wl_seat_destroy(seat);
+    if (registry != nullptr) wl_registry_destroy(registry);
+    if (display != nullptr) {
+        if (state == TypistState::kReady) Flush(Clock::now() + options.timeout);
+        wl_display_disconnect(display);
+    }
+}
+
+void VirtualKeyboardTypist::Connection::Connect() {
+    std::string name = options.display;
+    if (name.empty()) {
+        const char* variable = std::getenv("WAYLAND_DISPLAY");
+        if (variable == nullptr || *variable == '\0') {
+            error = "WAYLAND_DISPLAY is not set";
+            return;
+        }
+        name = variable;
+    }
+    display = wl_display_connect(name.c_str());
+    if (display == nullptr) {
+        error = "cannot connect to the Wayland compositor at " + name + ": " + std::strerror(errno);
+        return;
+    }
+    FindGlobals();
+}
+
+void VirtualKeyboardTypist::Connection::FindGlobals() {
+    registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &kRegistryListener, this);
+    // The globals; then the seat's capabilities; then the keyboard's keymap.
+    for (int round = 0; round < 3; ++round) {
+        if (const Wait wait = Sync(); wait != Wait::kDone) {
+            Lose(wait, "reading its globals");
+            return;
+        }
+    }
+    if (manager == nullptr) {
+        state = TypistState::kNoVirtualKeyboard;
+        error = "the compositor offers no virtual keyboards (zwp_virtual_keyboard_manager_v1)";
+        return;
+    }
+    if (seat == nullptr) {
+        state = TypistState::kNoSeat;
+        error = "the compositor offers no seat";
+        return;
+    }
+    if (!user_keymap) TakeDefaultKeymap();
+    if (!user_keymap) {
+        state = TypistState::kLost;
+        error = "xkbcommon cannot compile a default keymap";
+        return;
+    }
+    state = TypistState::kReady;
+    error.clear();
+}
+
+void VirtualKeyboardTypist::Connection::TakeDefaultKeymap() {
+    if (!context) return;
+    user_keymap.reset(
+        xkb_keymap_new_from_names(context.get(), nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS));
+    if (!user_keymap) return;
+    std::unique_ptr<char, decltype(&std::free)> text(
+        xkb_keymap_get_as_string(user_keymap.get(), XKB_KEYMAP_FORMAT_TEXT_V1), &std::free);
+    user_text = text ? text.get() : "";
+    planner.reset();
+}
+
+void VirtualKeyboardTypist::Connection::OnGlobal(wl_registry* from, std::uint32_t name,
+                                                 const char* interface, std::uint32_t version) {
+    if (std::strcmp(interface, wl_seat_interface.name) == 0 && seat == nullptr) {
+        seat_version = std::min(version, kSeatVersion);
+        seat =
+            static_cast<wl_seat*>(wl_registry_bind(from, name, &wl_seat_interface, seat_version));
+        wl_seat_add_listener(seat, &kSeatListener, this);
+    } else if (std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0 &&
+               manager == nullptr) {
+        manager = static_cast<zwp_virtual_keyboard_manager_v1*>(
+            wl_registry_bind(from, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
+    }
+}
+
+void VirtualKeyboardTypist::Connection::OnCapabilities(std::uint32_t capabilities) {
+    const bool has_keyboard = (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
+    if (has_keyboard && keyboard == nullptr) {
+        keyboard = wl_seat_get_keyboard(seat);
+        wl_keyboard_add_listener(keyboard, &kKeyboardListener, this);
+    } else if (!has_keyboard && keyboard != nullptr) {
+        if (seat_version >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
+            wl_keyboard_release(keyboard);
+        } else {
+            wl_keyboard_destroy(keyboard);
+        }
+        keyboard = nullptr;
+    }
+}
+
+void VirtualKeyboardTypist::Connection::OnKeymap(std::uint32_t format, int fd, std::uint32_t size) {
+    if (typing || format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 || size == 0 || !context) {
+        close(fd);
+        return;
+    }
+    void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (data == MAP_FAILED) return;
+    std::string text(static_cast<const char*>(data), strnlen(static_cast<const char*>(data), size));
+    munmap(data, size);
+    KeymapPtr keymap(xkb_keymap_new_from_string(
+        context.get(), text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS));
+    if (!keymap) return;  // keeps the last one that compiled
+    user_text = std::move(text);
+    user_keymap = std::move(keymap);
+    planner.reset();
+}
+
+TypeResult VirtualKeyboardTypist::Connection::Type(std::span<const char32_t> text) {
+    if (state != TypistState::kReady) return TypeResult::kUnavailable;
+    if (const Wait wait = ReadNow(); wait != Wait::kDone) return Lose(wait, "reading its events");
+    if (!planner) planner.emplace(user_keymap.get());
+    const std::vector<Batch> batches = planner->Plan(text);
+    if (batches.empty()) return TypeResult::kTyped;
+    if (virtual_keyboard == nullptr) {
+        virtual_keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(manager, seat);
+    }
+    typing = true;
+    for (const Batch& batch : batches) {
+        if (const TypeResult result = TypeBatch(batch); result != TypeResult::kTyped) {
+            return result;
+        }
+    }
+    const TypeResult restored = Upload(user_text);
+    typing = false;
+    return restored;
+}
+
+TypeResult VirtualKeyboardTypist::Connection::TypeBatch(const Batch& batch) {
+    if (const TypeResult result = Upload(planner->KeymapText(batch));
+        result != TypeResult::kTyped) {
+        return result;
+    }
+    zwp_virtual_keyboard_v1_modifiers(virtual_keyboard, 0, 0, 0, 0);
+    for (xkb_keycode_t code : batch.strokes) {
+        Strike(code);
+        // Flushed per key: libwayland ends the connection when its buffer is
+        // full and the socket takes no more.
+        if (const Wait wait = Flush(Clock::now() + options.timeout); wait != Wait::kDone) {
+            return Lose(wait, "typing");
+        }
+    }
+    return TypeResult::kTyped;
+}
+
+void VirtualKeyboardTypist::Connection::Strike(xkb_keycode_t code) {
+    const std::uint32_t key = code - 8;  // evdev codes
+    zwp_virtual_keyboard_v1_key(virtual_keyboard, NowMilliseconds(), key,
+                                WL_KEYBOARD_KEY_STATE_PRESSED);
+    zwp_virtual_keyboard_v1_key(virtual_keyboard, NowMilliseconds(), key,
+                                WL_KEYBOARD_KEY_STATE_RELEASED);
+}
+
+TypeResult VirtualKeyboardTypist::Connection::Upload(std::string text) {
+    if (options.edit_keymap) text = options.edit_keymap(std::move(text));
+    const int fd = KeymapFile(text);
+    if (fd < 0) {
+        state = TypistState::kLost;
+        typing = false;
+        error = std::string("cannot make a keymap file: ") + std::strerror(errno);
+        return TypeResult::kLost;
+    }
+    zwp_virtual_keyboard_v1_keymap(virtual_keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd,
+                                   static_cast<std::uint32_t>(text.size() + 1));
+    close(fd);  // the request holds its own copy
+    const Wait wait = Sync();
+    if (wait == Wait::kDone) return TypeResult::kTyped;
+    const int cause = wl_display_get_error(display);
+    const bool refused =
+        wait == Wait::kLost && (cause == EPROTO || cause == ENOMEM || cause == EINVAL);
+    Lose(wait, refused ? "taking a keymap (it refused the keymap)" : "taking a keymap");
+    return refused ? TypeResult::kKeymapRefused : TypeResult::kLost;
+}
+
+Wait VirtualKeyboardTypist::Connection::Sync() {
+    bool done = false;
+    wl_callback* callback = wl_display_sync(display);
+    wl_callback_add_listener(callback, &kSyncListener, &done);
+    const Wait wait = WaitFor(done, Clock::now() + options.timeout);
+    if (!done) wl_callback_destroy(callback);  // a late answer goes nowhere
+    return wait;
+}
+
+Wait VirtualKeyboardTypist::Connection::WaitFor(const bool& done, Clock::time_point deadline) {
+    for (;;) {
+        if (wl_display_dispatch_pending(display) < 0) return Wait::kLost;
+        if (done) return Wait::kDone;
+        if (const Wait flushed = Flush(deadline); flushed != Wait::kDone) return flushed;
+        if (wl_display_prepare_read(display) != 0) continue;  // events queued meanwhile
+        pollfd readable{wl_display_get_fd(display), POLLIN, 0};
+        const int ready = poll(&readable, 1, MillisecondsUntil(deadline));
+        if (ready <= 0) {
+            wl_display_cancel_read(display);
+            if (ready < 0 && errno == EINTR) continue;
+            return ready == 0 ? Wait::kTimedOut : Wait::kLost;
+        }
+        if (wl_display_read_events(display) < 0) return Wait::kLost;
+    }
+}
+
+Wait VirtualKeyboardTypist::Connection::Flush(Clock::time_point deadline) {
+    while (wl_display_flush(display) < 0) {
+        if (errno != EAGAIN) return Wait::kLost;
+        pollfd writable{wl_display_get_fd(display), POLLOUT, 0};
+        const int ready = poll(&writable, 1, MillisecondsUntil(deadline));
+        if (ready == 0) return Wait::kTimedOut;
+        if (ready < 0 && errno != EINTR) return Wait::kLost;
+    }
+    return Wait::kDone;
+}
+
+Wait VirtualKeyboardTypist::Connection::ReadNow() {
+    while (wl_display_prepare_read(display) != 0) {
+        if (wl_display_dispatch_pending(display) < 0) return Wait::kLost;
+    }
+    if (const Wait flushed = Flush(Clock::now() + options.timeout); flushed != Wait::kDone) {
+        wl_display_cancel_read(display);
+        return flushed;
+    }
+    pollfd readable{wl_display_get_fd(display), POLLIN, 0};
+    if (poll(&readable, 1, 0) > 0) {
+        if (wl_display_read_events(display) < 0) return Wait::kLost;
+    } else {
+        wl_display_cancel_read(display);
+    }
+    return wl_display_dispatch_pending(display) < 0 ? Wait::kLost : Wait::kDone;
+}
+
+TypeResult VirtualKeyboardTypist::Connection::Lose(Wait wait, const char* during) {
+    state = TypistState::kLost;
+    typing = false;
+    if (wait == Wait::kTimedOut) {
+        error = "the compositor did not answer within " + std::to_string(options.timeout.count()) +
+                " ms while " + during;
+    } else {
+        const int cause = wl_display_get_error(display);
+        error = std::string("the connection to the compositor ended while ") + during +
+                (cause != 0 ? std::string(": ") + std::strerror(cause) : std::string());
+    }
+    return TypeResult::kLost;
+}
+
+VirtualKeyboardTypist::VirtualKeyboardTypist(TypistOptions options)
+    : connection_(std::make_unique<Connection>(std::move(options))) {
+    connection_->Connect();
+}
+
+VirtualKeyboardTypist::~VirtualKeyboardTypist() = default;
+
+TypistState VirtualKeyboardTypist::state() const {
+    return connection_->state;
+}
+
+const std::string& VirtualKeyboardTypist::error() const {
+    return connection_->error;
+}
+
+TypeResult VirtualKeyboardTypist::Type(std::span<const char32_t> text) {
+    return connection_->Type(text);
+}
+
+int VirtualKeyboardTypist::fd() const {
+    return connection_->display != nullptr ? wl_display_get_fd(connection_->display) : -1;
+}
+
+bool VirtualKeyboardTypist::Dispatch() {
+    Connection& connection = *connection_;
+    if (connection.state != TypistState::kReady) return connection.state != TypistState::kLost;
+    const Wait wait = connection.ReadNow();
+    if (wait != Wait::kDone) connection.Lose(wait, "reading its events");
+    return wait == Wait::kDone;
+}
+
+}  // namespace zelta::hook::wayland
