@@ -84,6 +84,9 @@ struct MapTable {
     // The map the user chose (a selector, the editor, the saved number):
     // current, unless a rule for the focused application gave another.
     std::uint8_t chosen = 0;
+    // Raised at every choice of the user (SelectMap), so that a rule's map
+    // can tell it was replaced by one.
+    std::uint32_t choices = 0;
     // Of every name and text in the table: the configuration file's.
     TextEncoding encoding = TextEncoding::kWindows1252;
 

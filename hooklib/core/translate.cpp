@@ -122,6 +122,7 @@ void TypeEntry(TranslationState& state, MapTable& table, HookPlatform& platform,
 void SelectMap(TranslationState& state, MapTable& table, std::uint8_t number) {
     table.current = number > table.count ? table.count : number;
     table.chosen = table.current;
+    ++table.choices;
     state.dead_pending = false;
 }
 

@@ -86,8 +86,13 @@ ZELTA_EXPORT void ZeltaSetFocusedApplication(const char* instance, const char* c
 
 /* The pattern of the rule that made the current map current, copied into out
  * (cut to capacity - 1 bytes and terminated); "" when the map is the one the
- * user chose. Returns the bytes copied. */
+ * user chose (also once the user chose a map in the ruled application).
+ * Returns the bytes copied. */
 ZELTA_EXPORT int ZeltaCurrentRule(char* out, int capacity);
+
+/* The map the user chose (a selector, SELECTMAP, the saved number), which
+ * UNINSTALL saves: GETSELECTED's map unless a rule gave another. */
+ZELTA_EXPORT uint8_t ZeltaChosenMap(void);
 
 /* --- The simulated keyboard ("sim") --------------------------------------- */
 

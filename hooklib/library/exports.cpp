@@ -344,12 +344,18 @@ int ZeltaCurrentRule(char* out, int capacity) {
     zelta::Library& library = TheLibrary();
     MutexLock guard(library.lock);
     if (out == nullptr || capacity < 1) return 0;
-    const char* pattern =
-        library.active_rule < 0 ? "" : library.rules.rules[library.active_rule].pattern;
+    bool ruled = library.active_rule >= 0 && library.rule_choices == library.table.choices;
+    const char* pattern = ruled ? library.rules.rules[library.active_rule].pattern : "";
     std::size_t length = std::min(std::strlen(pattern), static_cast<std::size_t>(capacity - 1));
     std::memcpy(out, pattern, length);
     out[length] = '\0';
     return static_cast<int>(length);
+}
+
+uint8_t ZeltaChosenMap(void) {
+    zelta::Library& library = TheLibrary();
+    MutexLock guard(library.lock);
+    return library.table.chosen > library.table.count ? library.table.count : library.table.chosen;
 }
 
 int ZeltaTextEncoding(void) {

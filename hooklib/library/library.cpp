@@ -82,6 +82,7 @@ void ApplyApplicationRules(Library& library) {
     std::uint8_t before = library.table.current;
     FollowApplication(library.state, library.table, rule);
     library.active_rule = active;
+    library.rule_choices = library.table.choices;
     if (library.table.current != before) {
         library.rule_switched = true;
         ReportStatusChange();

@@ -84,6 +84,8 @@ struct Library {
     AppRules rules GUARDED_BY(lock);
     FocusedApplication focus GUARDED_BY(lock);
     int active_rule GUARDED_BY(lock) = -1;
+    // table.choices when the rule was applied: a choice since replaced it.
+    std::uint32_t rule_choices GUARDED_BY(lock) = 0;
     bool rule_switched GUARDED_BY(lock) = false;
 
     // Raised by every change of the table's contents.

@@ -360,13 +360,18 @@ TEST_F(ExportsTest, ApplicationRulesGiveTheirMapWhileTheApplicationHasTheFocus) 
     press(30, 1u << 29);
     ZeltaSimSetKeyState(0x11, 0);
     EXPECT_EQ(GETSELECTED(), 2);
+    EXPECT_EQ(ZeltaChosenMap(), 2);
+    EXPECT_EQ(rule(), "");  // the user's choice, not the rule's
     ZeltaSetFocusedApplication("firefox", "firefox");
     EXPECT_EQ(GETSELECTED(), 2);
     ZeltaSetFocusedApplication("kitty", "kitty");
     EXPECT_EQ(GETSELECTED(), 2);
     ZeltaSetFocusedApplication("xterm", "XTerm");
+    EXPECT_EQ(rule(), "xterm");
+    EXPECT_EQ(ZeltaChosenMap(), 2);
     SELECTMAP(1);  // the editor's list: chosen, and current at once
     EXPECT_EQ(GETSELECTED(), 1);
+    EXPECT_EQ(rule(), "");
     ZeltaSetFocusedApplication("firefox", "firefox");
     UNINSTALL();
     EXPECT_EQ(Selected(ini), "1");  // never a rule's map
