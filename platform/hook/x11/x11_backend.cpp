@@ -27,6 +27,7 @@
 #include "hooklib/core/key_rules.h"
 #include "platform/hook/keys/pc_keys.h"
 #include "platform/hook/x11/event_selection.h"
+#include "platform/hook/x11/focus_watch.h"
 #include "platform/hook/x11/grab_plan.h"
 #include "platform/hook/x11/key_fate.h"
 #include "platform/hook/x11/typist.h"
@@ -88,6 +89,8 @@ class X11Backend final : public Backend {
     // The backend's thread: start, the loop's stages, the end.
     void Run() EXCLUDES(mutex_);
     void Start() EXCLUDES(mutex_);
+    void WatchFocus() EXCLUDES(mutex_);
+    void ReportFocusedApplication() EXCLUDES(mutex_);
     void SelectRootEvents();
     void RunDueWork(Clock::time_point now) EXCLUDES(mutex_);
     void DispatchEvents() EXCLUDES(mutex_);
@@ -141,6 +144,7 @@ class X11Backend final : public Backend {
     // The backend's thread only.
     std::vector<char32_t> typing_;
     std::unique_ptr<Typist> typist_;
+    std::unique_ptr<FocusWatch> focus_watch_;
     ModifierMasks masks_;
     std::vector<int> keyboards_;
     std::map<GrabKey, HeldGrab> held_;
@@ -273,6 +277,7 @@ void X11Backend::UpdateGrabs(const GrabSet& grabs) {
 // wake from the hook's side.
 void X11Backend::Run() {
     Start();
+    WatchFocus();
     while (!stop_ && !lost_) {
         RunDueWork(Clock::now());
         DispatchEvents();
@@ -303,6 +308,23 @@ void X11Backend::Start() {
     SelectRootEvents();
     MutexLock lock(mutex_);
     schedule_.Start(Clock::now());
+}
+
+// The focused application (focus_watch.h), reported once now and then at
+// each change. The listener takes the library's lock and may call back into
+// the backend, so none of the backend's locks is held.
+void X11Backend::WatchFocus() {
+    focus_watch_ = std::make_unique<FocusWatch>(display_, static_cast<std::uint32_t>(getpid()));
+    focus_watch_->Start();
+    ReportFocusedApplication();
+}
+
+void X11Backend::ReportFocusedApplication() {
+    const FocusedApp& app = focus_watch_->current();
+    ReportFocus(app.instance.empty() ? nullptr : app.instance.c_str(),
+                app.class_name.empty() ? nullptr : app.class_name.c_str(), app.own);
+    // A rule's map may want other grabs: in place before the next key.
+    ApplyUrgentGrabs();
 }
 
 // What each selection is for: event_selection.h.
@@ -377,6 +399,7 @@ void X11Backend::Teardown() {
         XSync(display_, False);
     }
     typist_.reset();
+    focus_watch_.reset();
     // After a lost connection Xlib's structures are still there to free.
     XCloseDisplay(display_);
     display_ = nullptr;
@@ -391,6 +414,7 @@ void X11Backend::HandleEvent(XEvent& event) {
         schedule_.MappingChanged(Clock::now());
         return;
     }
+    if (focus_watch_->Handle(event)) ReportFocusedApplication();
     if (event.type != GenericEvent || event.xcookie.extension != xi_opcode_) return;
     if (!XGetEventData(display_, &event.xcookie)) return;
     switch (event.xcookie.evtype) {
