@@ -204,13 +204,16 @@ struct Simulation {
         ZeltaSetFocusedApplication(name(1), name(2));
     }
 
-    // The current map's number and name, and the rule that gave it.
+    // The current map's number and name, and the rule that gave it with
+    // the map the user chose.
     static void PrintCurrent() {
         uint8_t current = GETSELECTED();
         std::printf("%u %s", current, ForTerminal(MAPBYINDEX(current)).c_str());
         char rule[kAppPatternLength + 1];
         if (ZeltaCurrentRule(rule, sizeof rule) > 0) {
-            std::printf(" (rule %s)", ForTerminal(rule).c_str());
+            uint8_t chosen = ZeltaChosenMap();
+            std::printf(" (rule %s; chosen %u %s)", ForTerminal(rule).c_str(), chosen,
+                        ForTerminal(MAPBYINDEX(chosen)).c_str());
         }
         std::printf("\n");
     }
