@@ -72,11 +72,12 @@ void ReloadAllMaps(Library& library) {
 }
 
 void ApplyApplicationRules(Library& library) {
-    const FocusedApplication& focus = library.focus;
     const AppRule* rule = nullptr;
-    if (focus.known && !focus.own) {
-        rule = MatchAppRule(library.rules, focus.instance[0] ? focus.instance : nullptr,
-                            focus.class_name[0] ? focus.class_name : nullptr);
+    if (library.focus.known && !library.focus.own) {
+        const char* instance = library.focus.instance;
+        const char* class_name = library.focus.class_name;
+        rule = MatchAppRule(library.rules, instance[0] ? instance : nullptr,
+                            class_name[0] ? class_name : nullptr);
     }
     int active = rule == nullptr ? -1 : static_cast<int>(rule - library.rules.rules);
     std::uint8_t before = library.table.current;
@@ -97,12 +98,11 @@ void FocusedApplicationChanged(Library& library, const char* instance, const cha
     std::snprintf(now.instance, sizeof now.instance, "%s", instance != nullptr ? instance : "");
     std::snprintf(now.class_name, sizeof now.class_name, "%s",
                   class_name != nullptr ? class_name : "");
-    FocusedApplication& focus = library.focus;
-    bool same = focus.known && focus.own == now.own &&
-                std::strcmp(focus.instance, now.instance) == 0 &&
-                std::strcmp(focus.class_name, now.class_name) == 0;
+    bool same = library.focus.known && library.focus.own == now.own &&
+                std::strcmp(library.focus.instance, now.instance) == 0 &&
+                std::strcmp(library.focus.class_name, now.class_name) == 0;
     if (same) return;
-    focus = now;
+    library.focus = now;
     ApplyApplicationRules(library);
     SyncGrabs(library);
 }
