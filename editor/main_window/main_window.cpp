@@ -16,6 +16,7 @@
 #include "platform/help/help_viewer.h"
 #include "platform/ui/ansi_text.h"
 #include "platform/ui/combo_box.h"
+#include "platform/ui/edit.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/list_box.h"
 #include "platform/ui/window_ops.h"
@@ -81,6 +82,7 @@ void WakeOnStatus(void* context) {
 MainWindow::~MainWindow() {
     // Fonts need no release here; the help viewer and the hook do.
     help::QuitHelp();
+    ui::Edit::SetEncodingOffer(nullptr);
     ZeltaSetStatusListener(nullptr, nullptr);
     if (installed_) UNINSTALL();
     library_window_.reset();

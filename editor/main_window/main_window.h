@@ -143,7 +143,13 @@ class MainWindow : public ui::Dialog {
     void MakeMapSelector();
     void RemoveAssignment();
     void MakeDeadKey();
+    // Offers to convert the file to UTF-8 (editor/dialogs/convert_offer.h);
+    // true once the file, the library and the toolkit are UTF-8.
+    bool TakeUtf8();
     std::uint8_t current_scan_ = 0;
+    // The control that takes the focus at the next activation instead of the
+    // map list.
+    std::optional<int> refocus_;
     std::unique_ptr<KeyListLink> key_list_link_;
     ClickFocus* click_focus_ = nullptr;  // a child of the window
     QLabel* key_list_hint_ = nullptr;    // a child of the key list, made at its first use

@@ -1,6 +1,7 @@
 // Editing one key of the current map: capture by pressing, the current-key
-// view, the key lists as one table, the character picker, and the commands
-// Add, Make Map Selector, Remove and Kill.
+// view, the key lists as one table, the character picker, the commands Add,
+// Make Map Selector, Remove and Kill, and the offer to convert the file to
+// UTF-8 when a field is given a character that Windows-1252 lacks.
 //
 // The commands themselves are in editor/commands/key_commands.h: the window
 // asks (ASKDEAD) and shows what they leave to show. Each runs through
@@ -11,6 +12,7 @@
 #include "editor/ask_dead/ask_dead.h"
 #include "editor/commands/config_file.h"
 #include "editor/commands/key_commands.h"
+#include "editor/dialogs/convert_offer.h"
 #include "editor/dialogs/message_box.h"
 #include "editor/dialogs/write_failure.h"
 #include "editor/keys/key_names.h"
@@ -90,6 +92,26 @@ void MainWindow::SetupKeyEditing() {
     ui::ExposeReadOnlyEdit(key_field, kKeyFieldShortcut);
     // A read-only field says nothing of how it is used.
     key_field->setAccessibleDescription(QStringLiteral("Press a key to choose it; Alt+K"));
+    // Every field of the editor's windows, the map tool's and ASKDEAD's too.
+    ui::Edit::SetEncodingOffer([this] { return TakeUtf8(); });
+}
+
+// --- A character Windows-1252 lacks ---
+
+// The field keeps what the user typed or pasted once the toolkit is UTF-8;
+// the views show the same characters as before, read anew from the
+// converted file. The current key's field is left alone: it holds the
+// user's text.
+bool MainWindow::TakeUtf8() {
+    if (ItemWidget(main_ids::kTextEdit)->hasFocus()) refocus_ = main_ids::kTextEdit;
+    if (!OfferConversionToUtf8(config_path_.c_str(), "This character")) return false;
+    ZeltaLibrary().LoadMaps();
+    LoadedConfigFile(config_path_);
+    for (ViewPart part :
+         {ViewPart::kTitle, ViewPart::kMapList, ViewPart::kSelectorLabel, ViewPart::kKeyLists}) {
+        RefreshView(part);
+    }
+    return ui::CurrentTextEncoding() == ui::TextEncoding::kUtf8;
 }
 
 // --- Capture ---

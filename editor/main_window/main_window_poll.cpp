@@ -38,7 +38,13 @@ void MainWindow::Activate(int state, bool minimized) {
     SETSILENT(state != ui::kWaInactive || dialog_open_ ? 1 : 0);
     // A click that activated the window keeps the focus on its control.
     std::optional<int> clicked = click_focus_ ? click_focus_->Take() : std::nullopt;
-    FocusItem(state != ui::kWaInactive && clicked ? *clicked : main_ids::kMapList);
+    int focus = main_ids::kMapList;
+    if (state != ui::kWaInactive) {
+        // Back from a question about what the user typed: typing goes on.
+        focus = clicked ? *clicked : refocus_.value_or(focus);
+        refocus_.reset();
+    }
+    FocusItem(focus);
 }
 
 void MainWindow::Size(int size_type) {

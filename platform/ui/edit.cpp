@@ -7,6 +7,7 @@
 
 #include "platform/ui/ansi_text.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/window_ops.h"
 
 namespace zelta::ui {
 namespace {
@@ -137,7 +138,14 @@ void Edit::OfferEncoding(const QString& refused, int position) {
     QTimer::singleShot(0, [edit = QPointer<Edit>(this), refused, position] {
         const bool changed = edit && g_offer && g_offer();
         g_offering = false;
-        if (!changed || !edit || !IsAnsi(refused)) return;
+        if (!edit) return;
+        // Without a window manager nobody hands the keyboard back after a
+        // dialog; the user goes on typing where the attempt was made.
+        if (edit->isVisible() && !edit->window()->isActiveWindow()) {
+            SetActiveWindow(edit->window());
+        }
+        edit->setFocus(Qt::OtherFocusReason);
+        if (!changed || !IsAnsi(refused)) return;
         edit->setText(refused);
         edit->setCursorPosition(position);
     });
