@@ -140,6 +140,7 @@ TEST_F(KeymapPlanTest, ARunLongerThanTheSpareKeysTakesSeveralBatches) {
         text += c;
         text += U'a';
     }
+    text += U'\x4E00';  // again, in a later batch, on a key of its own there
     const std::vector<Batch> batches = planner.Plan(text);
     ASSERT_EQ(batches.size(), 3u);
     for (const Batch& batch : batches) EXPECT_LE(batch.additions.size(), planner.spare_count());

@@ -180,7 +180,10 @@ TEST_F(SwayTypistTest, NothingToTypeSendsNoKeymap) {
     UserTyped();
     VirtualKeyboardTypist typist(On(sway_->Socket()));
     ASSERT_TRUE(typist.available()) << typist.error();
+    const std::size_t start = Report("text").size();
     ASSERT_EQ(typist.Type(U"é"), TypeResult::kTyped);
+    // The keys came after the keymap with é, the user's keymap after them.
+    ASSERT_TRUE(Eventually([&] { return Report("text").size() > start; }));
     ASSERT_TRUE(Eventually([] { return Report("keymap") == Report("first-keymap"); }));
     const int keymaps = Count(Report("events"), "keymap ");
     const std::size_t before = Report("text").size();

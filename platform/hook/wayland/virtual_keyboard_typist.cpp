@@ -264,6 +264,8 @@ void VirtualKeyboardTypist::Connection::OnKeymap(std::uint32_t format, int fd, s
     if (data == MAP_FAILED) return;
     std::string text(static_cast<const char*>(data), strnlen(static_cast<const char*>(data), size));
     munmap(data, size);
+    // The seat sends it again each time the user's keyboard is the seat's.
+    if (text == user_text) return;
     KeymapPtr keymap(xkb_keymap_new_from_string(
         context.get(), text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS));
     if (!keymap) return;  // keeps the last one that compiled
@@ -431,7 +433,7 @@ int VirtualKeyboardTypist::fd() const {
 
 bool VirtualKeyboardTypist::Dispatch() {
     Connection& connection = *connection_;
-    if (connection.state != TypistState::kReady) return connection.state != TypistState::kLost;
+    if (connection.state != TypistState::kReady) return false;
     const Wait wait = connection.ReadNow();
     if (wait != Wait::kDone) connection.Lose(wait, "reading its events");
     return wait == Wait::kDone;

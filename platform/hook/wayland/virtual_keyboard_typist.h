@@ -77,8 +77,10 @@ class VirtualKeyboardTypist {
     // characters that type nothing are left out as KeysymOf
     // (keymap_plan.h) says; an empty text sends nothing. Each character
     // arrives as its own code point: a combining mark after its base, an
-    // emoji as one character. On kLost or kKeymapRefused some characters may
-    // have arrived and the state is kLost.
+    // emoji as one character. On kTyped the compositor has handled every
+    // key (a round trip follows them), so what another device sends after
+    // the call comes after the text. On kLost or kKeymapRefused some
+    // characters may have arrived and the state is kLost.
     TypeResult Type(std::span<const char32_t> text);
 
     // The connection's descriptor, to poll for readability on the caller's
@@ -87,7 +89,8 @@ class VirtualKeyboardTypist {
     // pending in any case.
     int fd() const;
     // Reads and handles what the compositor sent, without waiting. False
-    // when the connection is gone (the state is then kLost).
+    // unless the typist is kReady and stays so (a connection that ended
+    // makes it kLost).
     bool Dispatch();
 
   private:
