@@ -1,8 +1,12 @@
 #include "editor/commands/map_commands.h"
 
+#include <cstdio>
+#include <string_view>
 #include <utility>
 
+#include "common/encoding.h"
 #include "common/texts.h"
+#include "common/utf8.h"
 #include "config/copy_map_section.h"
 #include "config/exchange_file.h"
 #include "config/find_map_selector.h"
@@ -149,6 +153,19 @@ std::string CurrentNameAfterRename(Library& library, const std::string& map,
     return EqualNames(name.c_str(), map.c_str()) ? new_name : name;
 }
 
+// A UTF-8 name as a Windows-1252 window shows it: "?" for each character
+// Windows-1252 lacks, or for bytes that are not UTF-8.
+std::string ShownInWindows1252(std::string_view name) {
+    std::string shown;
+    while (!name.empty()) {
+        const Utf8Char c = DecodeUtf8(name);
+        const Windows1252Text one = Utf8ToWindows1252(name.substr(0, c.length));
+        shown += c.valid && one.misfits.empty() ? one.bytes : "?";
+        name.remove_prefix(c.length);
+    }
+    return shown;
+}
+
 }  // namespace
 
 Outcome RefuseMapName(const std::string& name, TextEncoding encoding) {
@@ -188,6 +205,54 @@ Outcome RefuseEmptyMap(const std::string& file, const std::string& map, const ch
 
 std::vector<std::string> ImportableMaps(const std::string& path) {
     return config::ReadKeyNames(path.c_str(), config::kSectionMaps, config::kMapListCapacity);
+}
+
+std::vector<ImportableMap> ImportableMapsShown(const std::string& path, TextEncoding encoding) {
+    const auto snapshot = profile::Open(path.c_str());
+    const TextEncoding listed_in = snapshot ? config::EncodingOfBytes(snapshot->bytes()) : encoding;
+    std::vector<ImportableMap> maps;
+    for (std::string& name : ImportableMaps(path)) {
+        std::string shown = name;
+        if (listed_in == TextEncoding::kWindows1252 && encoding == TextEncoding::kUtf8) {
+            shown = Windows1252ToUtf8(name);
+        } else if (listed_in == TextEncoding::kUtf8 && encoding == TextEncoding::kWindows1252) {
+            shown = ShownInWindows1252(name);
+        }
+        maps.push_back({std::move(name), std::move(shown)});
+    }
+    return maps;
+}
+
+std::optional<ImportObstacle> FindImportObstacle(const std::string& file, const std::string& source,
+                                                 const std::string& map, const std::string& shown) {
+    const std::vector<config::CopyObstacle> obstacles =
+        config::MapCopyObstacles(source.c_str(), map.c_str(), file.c_str());
+    if (obstacles.empty()) return std::nullopt;
+    const config::CopyObstacle& first = obstacles.front();
+    const std::string where = "line " + std::to_string(first.line) + " of the map file";
+    if (first.what.code == 0) {
+        return ImportObstacle{false,
+                              {kCaption,
+                               "\r\nThe map " + shown + " was not imported: " + where +
+                                   " is not UTF-8, as the file says its texts are.",
+                               kOkButton}};
+    }
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(first.what.code));
+    return ImportObstacle{true,
+                          {kCaption,
+                           "\r\nThe map " + shown + " was not imported: it holds " + code + " (" +
+                               where + "), which the configuration file's Windows-1252 lacks.",
+                           kOkButton}};
+}
+
+Outcome ConvertedToUtf8(const std::string& file, Library& library) {
+    library.LoadMaps();
+    LoadedConfigFile(file);
+    Outcome outcome;
+    outcome.maps_reloaded = true;
+    outcome.refresh = {ViewPart::kAll};
+    return outcome;
 }
 
 MessageBoxText RemoveQuestion(const std::string& map) {

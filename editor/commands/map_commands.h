@@ -16,6 +16,7 @@
 // Thread safety: GUI thread only.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,30 @@ Outcome RefuseEmptyMap(const std::string& file, const std::string& map, const ch
 
 // The maps an exchange file lists, in file order.
 std::vector<std::string> ImportableMaps(const std::string& path);
+
+// A map of an exchange file as listed there and as the window shows it: in
+// encoding, the configuration file's (a character it lacks shows as "?").
+struct ImportableMap {
+    std::string listed;
+    std::string shown;
+};
+std::vector<ImportableMap> ImportableMapsShown(const std::string& path, TextEncoding encoding);
+
+// What keeps map (shown: as the window shows it) of the exchange file source
+// from being imported into file (config::MapCopyObstacles): a character the
+// file's Windows-1252 lacks (misfit: converting the file to UTF-8 would let
+// it in), or a line of a UTF-8 source that is not UTF-8; none when nothing
+// stands in the way. refusal names the map, the line and the first
+// character.
+struct ImportObstacle {
+    bool misfit = false;
+    MessageBoxText refusal;
+};
+std::optional<ImportObstacle> FindImportObstacle(const std::string& file, const std::string& source,
+                                                 const std::string& map, const std::string& shown);
+// The library loads file anew after it was converted to UTF-8: what the
+// window then shows (every part, from the reloaded maps).
+Outcome ConvertedToUtf8(const std::string& file, Library& library);
 // The question Remove asks first; its button 1 removes.
 MessageBoxText RemoveQuestion(const std::string& map);
 

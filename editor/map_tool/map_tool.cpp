@@ -1,11 +1,13 @@
 #include "editor/map_tool/map_tool.h"
 
 #include <QFile>
+#include <optional>
 #include <string_view>
 #include <utility>
 
 #include "editor/commands/config_file.h"
 #include "editor/commands/map_commands.h"
+#include "editor/dialogs/convert_offer.h"
 #include "editor/dialogs/file_choosers.h"
 #include "editor/dialogs/info_box.h"
 #include "editor/dialogs/message_box.h"
@@ -154,12 +156,35 @@ void MapTool::Import() {
     if (file.empty()) return;
     if (Tell(RefuseImportFile(file.path, Shown(file.Name())))) return;
     prompt_ = "Choose a map to import";
-    if (!AskFromList(ImportableMaps(file.path))) return;
-    picked_name_ = answer_;
+    const std::vector<ImportableMap> maps =
+        ImportableMapsShown(file.path, ZeltaLibrary().Encoding());
+    std::vector<std::string> shown;
+    for (const ImportableMap& map : maps) shown.push_back(map.shown);
+    if (!AskFromList(shown)) return;
+    const std::string shown_name = answer_;
+    for (const ImportableMap& map : maps) {
+        if (map.shown == shown_name) picked_name_ = map.listed;
+    }
     if (Tell(RefuseEmptyMap(file.path, picked_name_, "import"))) return;
+    if (!ClearImport(file.path, shown_name)) return;
     prompt_ = "Specify a name for the imported map";
     if (!AskNewName()) return;
     Show(ImportMap(config_, ZeltaLibrary(), file.path, picked_name_, answer_));
+}
+
+// A map whose characters the file's Windows-1252 lacks comes in once the
+// file is UTF-8: the user is asked, as when typing such a character.
+bool MapTool::ClearImport(const std::string& source, const std::string& shown_name) {
+    const std::optional<ImportObstacle> obstacle =
+        FindImportObstacle(config_, source, picked_name_, shown_name);
+    if (!obstacle) return true;
+    if (obstacle->misfit && OfferConversionToUtf8(config_.c_str(), "The map " + shown_name)) {
+        Show(ConvertedToUtf8(config_, ZeltaLibrary()));
+        return true;
+    }
+    const MessageBoxText& box = obstacle->refusal;
+    ShowFittedMessageBox(box.caption.c_str(), box.text.c_str(), box.buttons.c_str());
+    return false;
 }
 
 void MapTool::Export() {

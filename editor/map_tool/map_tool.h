@@ -44,6 +44,10 @@ class MapTool : public ui::Dialog {
     // AskName until the name is storable (an exchange file's map).
     bool AskStorableName();
     bool AskFromList(const std::vector<std::string>& names);
+    // Whether picked_name_ of the exchange file source may be imported: a
+    // character the file lacks is offered a conversion to UTF-8; on No, or
+    // for lines that are not UTF-8, the user is told why not.
+    bool ClearImport(const std::string& source, const std::string& shown_name);
 
     // The selected map of the list; false when none is selected.
     bool SelectedName(std::string& name) const;

@@ -86,3 +86,45 @@ TEST_F(Utf8CommandsTest, MapNamesHold15Characters) {
 
 }  // namespace
 }  // namespace zelta::app::testing
+
+namespace zelta::app::testing {
+namespace {
+
+// An exchange file of UTF-8 texts into a Windows-1252 configuration file:
+// what does not fit is named, what fits comes in converted.
+TEST_F(Utf8CommandsTest, ImportFromTheOtherEncoding) {
+    const std::string exchange = folder_ / "maps.key";
+    zelta::testing::WriteFile(exchange,
+                              "[ZELTA]\nEncoding=UTF-8\n[MAPS]\nPol\xC5\x82ski=\nFran\xC3\xA7"
+                              "ais=\n"
+                              "[Pol\xC5\x82ski]\n30_N=\xC5\xBC\n[Fran\xC3\xA7"
+                              "ais]\n30_N=\xC3\xA9\n");
+    Open(kWindows1252Config, "Work");
+    const std::vector<ImportableMap> maps =
+        ImportableMapsShown(exchange, TextEncoding::kWindows1252);
+    ASSERT_EQ(maps.size(), 2u);
+    EXPECT_EQ(maps[0].shown, "Pol?ski");
+    EXPECT_EQ(maps[1].shown,
+              "Fran\xE7"
+              "ais");
+
+    const std::optional<ImportObstacle> misfit =
+        FindImportObstacle(file_, exchange, maps[0].listed, maps[0].shown);
+    ASSERT_TRUE(misfit.has_value());
+    EXPECT_TRUE(misfit->misfit);
+    EXPECT_NE(misfit->refusal.text.find("Pol?ski"), std::string::npos) << misfit->refusal.text;
+    EXPECT_NE(misfit->refusal.text.find("U+0142"), std::string::npos) << misfit->refusal.text;
+
+    EXPECT_FALSE(FindImportObstacle(file_, exchange, maps[1].listed, maps[1].shown).has_value());
+    ImportMap(file_, library_, exchange, maps[1].listed,
+              "Fran\xE7"
+              "ais");
+    EXPECT_EQ(Stored("30_N"), "x") << "the first 30_N is Work's";
+    EXPECT_NE(zelta::testing::ReadFile(file_).find("[Fran\xE7"
+                                                   "ais]\n30_N=\xE9\n"),
+              std::string::npos)
+        << zelta::testing::ReadFile(file_);
+}
+
+}  // namespace
+}  // namespace zelta::app::testing
