@@ -1,6 +1,7 @@
 #include "editor/ask_dead/ask_dead.h"
 
 #include "hooklib/core/schema.h"
+#include "platform/ui/ansi_text.h"
 #include "platform/ui/edit.h"
 #include "resources/ids/ask_dead_ids.h"
 #include "resources/templates.h"
@@ -31,13 +32,10 @@ void AskDead::SetupWindow() {
     name_.clear();
 }
 
+// The fields' limits count characters, which in UTF-8 take more bytes.
 void AskDead::Ok() {
-    char name[config::kMapNameLength + 1];
-    char default_text[kDefaultTextLength + 1];
-    GetItemText(askdead_ids::kMapName, name, sizeof name);
-    GetItemText(askdead_ids::kDefaultText, default_text, sizeof default_text);
-    name_ = name;
-    default_text_ = default_text;
+    name_ = ui::FirstCharacters(ItemText(askdead_ids::kMapName), config::kMapNameLength);
+    default_text_ = ui::FirstCharacters(ItemText(askdead_ids::kDefaultText), kDefaultTextLength);
     EndDialog(ui::kIdOk);
 }
 

@@ -9,6 +9,7 @@
 #include "editor/desktop/autostart.h"
 #include "editor/dialogs/message_box.h"
 #include "editor/main_window/main_window.h"
+#include "platform/ui/ansi_text.h"
 #include "platform/ui/icons.h"
 #include "zeltalib.h"
 
@@ -85,7 +86,7 @@ void TrayIndicator::Refresh() {
     tray_.setIcon(marked_off_ ? off_icon_ : icon_);
     tray_.setToolTip(QStringLiteral("Mirla: ") + (marked_off_
                                                       ? QStringLiteral("no map current")
-                                                      : QString::fromLatin1(MAPBYINDEX(selected))));
+                                                      : ui::FromAnsi(MAPBYINDEX(selected))));
     // Later: this may run inside a handler of one of the menu's own actions,
     // which the rebuild deletes.
     QMetaObject::invokeMethod(this, &TrayIndicator::FillMenu, Qt::QueuedConnection);
@@ -100,7 +101,7 @@ void TrayIndicator::FillMenu() {
         // Dead-key maps only follow their dead keys; nobody switches to them.
         const char* name = MAPBYINDEX(map);
         if (index > 0 && name[0] == '+') continue;
-        QAction* action = menu_.addAction(QString::fromLatin1(name));
+        QAction* action = menu_.addAction(ui::FromAnsi(name));
         action->setCheckable(true);
         action->setChecked(map == selected);
         action->setData(true);  // waits while the editor is busy
