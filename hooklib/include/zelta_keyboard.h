@@ -94,6 +94,18 @@ ZELTA_EXPORT int ZeltaCurrentRule(char* out, int capacity);
  * UNINSTALL saves: GETSELECTED's map unless a rule gave another. */
 ZELTA_EXPORT uint8_t ZeltaChosenMap(void);
 
+/* The application other than this process's that had the focus last, as the
+ * backend reported it (or ZeltaSetFocusedApplication): its instance and class
+ * copied into the buffers, each cut to its capacity - 1 bytes and terminated
+ * ("" for a name not known; a null buffer or a capacity below 1 is left
+ * alone). Returns how many times the focus has gone to such an application
+ * since the library was loaded (0: never, both names ""), so that a host can
+ * wait for the next one: another window of the same application counts
+ * nothing, coming back to it from this process counts once more. A focus on
+ * no application (no name at all) is not counted. */
+ZELTA_EXPORT uint32_t ZeltaLastApplication(char* instance, int instance_capacity, char* class_name,
+                                           int class_capacity);
+
 /* --- The simulated keyboard ("sim") --------------------------------------- */
 
 /* What the hook did on the simulated platform, in order. The capture

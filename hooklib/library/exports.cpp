@@ -186,6 +186,18 @@ void UninstallLocked(Library& library) REQUIRES(library.lock) {
 }  // namespace
 }  // namespace zelta
 
+namespace {
+
+// A name into a caller's buffer, cut to fit and terminated.
+void CopyName(const char* name, char* out, int capacity) {
+    if (out == nullptr || capacity < 1) return;
+    std::size_t length = std::min(std::strlen(name), static_cast<std::size_t>(capacity - 1));
+    std::memcpy(out, name, length);
+    out[length] = '\0';
+}
+
+}  // namespace
+
 using zelta::MutexLock;
 using zelta::TheLibrary;
 
@@ -350,6 +362,15 @@ int ZeltaCurrentRule(char* out, int capacity) {
     std::memcpy(out, pattern, length);
     out[length] = '\0';
     return static_cast<int>(length);
+}
+
+uint32_t ZeltaLastApplication(char* instance, int instance_capacity, char* class_name,
+                              int class_capacity) {
+    zelta::Library& library = TheLibrary();
+    MutexLock guard(library.lock);
+    CopyName(library.last_other.instance, instance, instance_capacity);
+    CopyName(library.last_other.class_name, class_name, class_capacity);
+    return library.other_focus_count;
 }
 
 uint8_t ZeltaChosenMap(void) {

@@ -103,6 +103,10 @@ void FocusedApplicationChanged(Library& library, const char* instance, const cha
                 std::strcmp(library.focus.class_name, now.class_name) == 0;
     if (same) return;
     library.focus = now;
+    if (!own && (now.instance[0] != '\0' || now.class_name[0] != '\0')) {
+        library.last_other = now;
+        ++library.other_focus_count;
+    }
     ApplyApplicationRules(library);
     SyncGrabs(library);
 }

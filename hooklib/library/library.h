@@ -83,6 +83,10 @@ struct Library {
     // gave the current map (-1: none, the chosen map is current).
     AppRules rules GUARDED_BY(lock);
     FocusedApplication focus GUARDED_BY(lock);
+    // The last application other than this process that had the focus, and
+    // how many times the focus went to such an application (0: never).
+    FocusedApplication last_other GUARDED_BY(lock);
+    std::uint32_t other_focus_count GUARDED_BY(lock) = 0;
     int active_rule GUARDED_BY(lock) = -1;
     // table.choices when the rule was applied: a choice since replaced it.
     std::uint32_t rule_choices GUARDED_BY(lock) = 0;
@@ -112,6 +116,8 @@ void ApplyApplicationRules(Library& library) REQUIRES(library.lock);
 // The backend reports the focused application (hook::Backend::FocusListener).
 // A new application gets the rules again; another window of the same one
 // keeps what is current (a map selected there holds until the focus leaves).
+// A new application of another process, with a name, is also noted as the
+// last other application (ZeltaLastApplication).
 void FocusedApplicationChanged(Library& library, const char* instance, const char* class_name,
                                bool own) REQUIRES(library.lock);
 
