@@ -67,7 +67,7 @@ ExchangeFileCheck CheckImportFile(const char* path) {
     if (check.problem != ExchangeFileProblem::kNone) return check;
     check = ReadAsText(path);
     if (check.problem != ExchangeFileProblem::kNone) return check;
-    if (ReadKeyNames(path, kSectionMaps, kMapListCapacity).empty()) {
+    if (ReadKeyNames(path, kSectionMaps, kUtf8MapListCapacity).empty()) {
         return Problem(ExchangeFileProblem::kNoMaps);
     }
     return check;

@@ -529,11 +529,14 @@ std::vector<LoadProblem> CheckSettings(const profile::Snapshot& file) {
     }
     for (const TextSetting& setting : kTextSettings) {
         const profile::Entry* entry = file.FindEntry(kSectionSettings, setting.key);
-        if (entry == nullptr || entry->value.size() <= setting.length) continue;
-        problems.push_back(
-            Problem(encoding, entry->line, kSectionSettings, entry->key,
-                    "longer than " + std::to_string(setting.length) + " characters, cut to \"" +
-                        ForReason(entry->value.substr(0, setting.length), encoding) + "\""));
+        if (entry == nullptr) continue;
+        const auto* value = reinterpret_cast<const std::uint8_t*>(entry->value.data());
+        std::size_t kept = BytesOfChars(value, entry->value.size(), setting.length, encoding);
+        if (kept == entry->value.size()) continue;
+        problems.push_back(Problem(encoding, entry->line, kSectionSettings, entry->key,
+                                   "longer than " + std::to_string(setting.length) +
+                                       " characters, cut to \"" +
+                                       ForReason(entry->value.substr(0, kept), encoding) + "\""));
     }
     std::stable_sort(problems.begin(), problems.end(),
                      [](const LoadProblem& a, const LoadProblem& b) { return a.line < b.line; });

@@ -36,7 +36,9 @@ bool IsStorableMapName(const char* name, TextEncoding encoding) {
 }
 
 bool IsListedMap(const char* file, const char* name) {
-    for (const std::string& map : ReadKeyNames(file, kSectionMaps, kMapListCapacity)) {
+    // Room for a UTF-8 file's names; a Windows-1252 file's list beyond what
+    // the library loads is still a name the file holds.
+    for (const std::string& map : ReadKeyNames(file, kSectionMaps, kUtf8MapListCapacity)) {
         if (EqualNames(map.c_str(), name)) return true;
     }
     return false;

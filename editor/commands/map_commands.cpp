@@ -204,7 +204,7 @@ Outcome RefuseEmptyMap(const std::string& file, const std::string& map, const ch
 }
 
 std::vector<std::string> ImportableMaps(const std::string& path) {
-    return config::ReadKeyNames(path.c_str(), config::kSectionMaps, config::kMapListCapacity);
+    return config::ReadKeyNames(path.c_str(), config::kSectionMaps, config::kUtf8MapListCapacity);
 }
 
 std::vector<ImportableMap> ImportableMapsShown(const std::string& path, TextEncoding encoding) {

@@ -2,8 +2,10 @@
 
 #include "common/texts.h"
 #include "editor/dialogs/write_failure.h"
+#include "hooklib/core/maptable.h"
 #include "hooklib/core/schema.h"
 #include "platform/profile/profile.h"
+#include "platform/ui/ansi_text.h"
 #include "platform/ui/check_box.h"
 #include "resources/templates.h"
 
@@ -12,7 +14,8 @@ namespace {
 
 // WM_GETTEXT counts, terminator included.
 constexpr std::size_t kDurationCount = 10;
-constexpr std::size_t kTitleCount = config::kTitleCapacity;
+// The edit takes 15 characters; a UTF-8 file's take up to four bytes each.
+constexpr std::size_t kTitleCount = config::kUtf8TitleCapacity;
 constexpr unsigned kNumberTextSize = 12;
 
 std::string NumberText(int value) {
@@ -47,8 +50,14 @@ void SettingsDialog::Ok() {
     GetItemText(settings_ids::kDuration, duration, sizeof duration);
     settings_.do_beep = Check(settings_ids::kBeep)->GetCheck();
     char title[kTitleCount] = "";
-    GetItemText(settings_ids::kTitleWhenOff, title, sizeof title);
-    settings_.title_when_off = title;
+    std::size_t length = GetItemText(settings_ids::kTitleWhenOff, title, sizeof title);
+    // 15 characters, whole ones, in the toolkit's (the file's) encoding.
+    const TextEncoding encoding = ui::CurrentTextEncoding() == ui::TextEncoding::kUtf8
+                                      ? TextEncoding::kUtf8
+                                      : TextEncoding::kWindows1252;
+    settings_.title_when_off.assign(
+        title, BytesOfChars(reinterpret_cast<const std::uint8_t*>(title), length,
+                            config::kTitleCapacity - 1, encoding));
     settings_.on_top = Check(settings_ids::kOnTop)->GetCheck();
 
     const std::int32_t milliseconds = TextToLong(duration);

@@ -18,13 +18,13 @@ namespace zelta {
 // The file's layout and most capacities are the configuration schema's; the
 // library reads a whole map section's key list at once.
 using config::kMapListCapacity;
+using config::kUtf8MapListCapacity;
 using config::kValueCapacity;
 inline constexpr int kKeyListCapacity = 6528;
 // A UTF-8 file's map names take up to four bytes a character, and its
 // stored texts up to ten (an escape "\u{10FFFF}" a character): room for
 // more than 79 characters in any form, so that the cut is made in
 // characters after the escapes.
-inline constexpr int kUtf8MapListCapacity = kMapListCapacity * 4;
 inline constexpr int kUtf8StoredCapacity = 1024;
 
 enum class LoadIssue {

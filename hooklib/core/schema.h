@@ -63,6 +63,11 @@ inline constexpr int kFontNameCapacity = 80;       // DisplayFont as read
 inline constexpr int kFaceNameLength = 31;         // DisplayFont as used
 inline constexpr int kKeyCodeCapacity = 8;         // a key code: 7 characters
 
+// In a UTF-8 file a character takes up to four bytes: the MAPS key list and
+// TitleWhenOff as read with room for as many characters.
+inline constexpr int kUtf8MapListCapacity = kMapListCapacity * 4;
+inline constexpr int kUtf8TitleCapacity = (kTitleCapacity - 1) * 4 + 1;
+
 // Map names: 1 to 15 characters as typed; a dead-key map's name is "+" and
 // up to 15 more.
 inline constexpr int kMapNameLength = 15;

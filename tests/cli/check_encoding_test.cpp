@@ -96,6 +96,18 @@ std::vector<Case> Cases() {
          {"    1  " + Repeat(kZhong, 15) + "  1 key\n",
           "2_CA     -> " + Repeat(kZhong, 15) + " (map 1)\n"},
          {}},
+        {"a title of 15 CJK characters, and one of 16",
+         "[ZELTA]\nEncoding=UTF-8\nTitleWhenOff=" + Repeat(kZhong, 15) +
+             "\n[MAPS]\nA=\n[A]\n30_N=x\n",
+         0,
+         {"Ignored or cut:\n  nothing\n"},
+         {}},
+        {"a title of 16 CJK characters",
+         "[ZELTA]\nEncoding=UTF-8\nTitleWhenOff=" + Repeat(kZhong, 16) +
+             "\n[MAPS]\nA=\n[A]\n30_N=x\n",
+         1,
+         {"TitleWhenOff: longer than 15 characters, cut to \"" + Repeat(kZhong, 15) + "\""},
+         {}},
         {"a long line shown by its first 80 characters",
          kUtf8 + Repeat("\xc3\xa9", 100) + "\n",
          1,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/utf8.h"
 #include "tests/support/scratch_folder.h"
 
 namespace zelta::config {
@@ -45,6 +46,24 @@ TEST(MapNamesTest, ListedMapsCompareWithoutCase) {
     EXPECT_TRUE(IsListedMap(file.c_str(), "+dead"));
     EXPECT_FALSE(IsListedMap(file.c_str(), "Wor"));
     EXPECT_FALSE(IsListedMap((folder / "none.ini").c_str(), "Work"));
+}
+
+// A UTF-8 file's list of 100 names of 15 CJK characters (4,600 bytes) is
+// read to its end.
+TEST(MapNamesTest, AUtf8ListOfLongNamesIsReadWhole) {
+    testing::ScratchFolder folder;
+    std::string file = folder / "z.ini";
+    std::string list = "[ZELTA]\nEncoding=UTF-8\n[MAPS]\n";
+    std::string last;
+    for (char32_t m = 0; m < 100; ++m) {
+        char first[kMaxUtf8Length];
+        std::string name(first, EncodeUtf8(0x4E00 + m, first));  // a CJK character each
+        for (int i = 0; i < 14; ++i) name += "\xe4\xb8\xad";
+        list += name + "=\n";
+        last = name;
+    }
+    testing::WriteFile(file, list);
+    EXPECT_TRUE(IsListedMap(file.c_str(), last.c_str()));
 }
 
 }  // namespace

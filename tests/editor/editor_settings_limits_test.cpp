@@ -56,5 +56,36 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.key) + "_" + value;
     });
 
+// A UTF-8 file's title and font hold their characters whatever their bytes,
+// and are cut after whole ones.
+TEST(EditorSettingsUtf8, TitleAndFontCountCharacters) {
+    const std::string zhong = "\xe4\xb8\xad";  // three bytes
+    std::string fifteen, sixteen, thirty_two;
+    for (int i = 0; i < 15; ++i) fifteen += zhong;
+    sixteen = fifteen + zhong;
+    for (int i = 0; i < 32; ++i) thirty_two += "\xc3\xa9";
+    struct Case {
+        std::string head;
+        std::string title;
+        std::string font;
+        std::string title_read;
+        std::string font_read;
+    } cases[] = {
+        {"[ZELTA]\nEncoding=UTF-8\n", fifteen, thirty_two, fifteen, thirty_two.substr(0, 62)},
+        {"[ZELTA]\nEncoding=UTF-8\n", sixteen, "Arial", fifteen, "Arial"},
+        // Windows-1252: bytes, as always.
+        {"[ZELTA]\n", fifteen, thirty_two, fifteen.substr(0, 15), thirty_two.substr(0, 31)},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        std::string file = folder / "zelta.ini";
+        testing::WriteFile(file,
+                           c.head + "TitleWhenOff=" + c.title + "\nDisplayFont=" + c.font + "\n");
+        EditorSettings settings = ReadEditorSettings(file.c_str());
+        EXPECT_EQ(settings.title_when_off, c.title_read) << c.head;
+        EXPECT_EQ(settings.display_font, c.font_read) << c.head;
+    }
+}
+
 }  // namespace
 }  // namespace zelta::app
