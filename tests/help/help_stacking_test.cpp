@@ -3,7 +3,10 @@
 // that window takes the keyboard again.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QWidget>
+#include <chrono>
+#include <thread>
 
 #include "platform/help/help_viewer.h"
 #include "platform/ui/testing/qt_environment.h"
@@ -17,6 +20,20 @@ namespace {
 
 using zelta::testing::ServeUntil;
 
+// Asks the window manager to activate window until it is active, as a user
+// clicks again: a request that meets the manager busy with another window
+// may be declined. False when it never was, within a minute.
+bool Activate(QWidget& window) {
+    for (int attempt = 0; attempt < 60 && !window.isActiveWindow(); ++attempt) {
+        window.activateWindow();
+        for (int i = 0; i < 100 && !window.isActiveWindow(); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    return window.isActiveWindow();
+}
+
 class HelpStackingTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -29,8 +46,7 @@ class HelpStackingTest : public ::testing::Test {
         editor_.setWindowFlag(Qt::WindowStaysOnTopHint);
         editor_.resize(300, 200);
         editor_.show();
-        editor_.activateWindow();
-        ASSERT_TRUE(ServeUntil([&] { return editor_.isActiveWindow(); }));
+        ASSERT_TRUE(Activate(editor_));
     }
     void TearDown() override {
         QuitHelp();
@@ -47,8 +63,7 @@ TEST_F(HelpStackingTest, TheViewerStaysAboveTheWindowOnTop) {
     ASSERT_TRUE(ServeUntil([&] { return viewer->isActiveWindow(); }));
     EXPECT_TRUE(ui::testing::StandsAbove(viewer, &editor_)) << "opened above";
 
-    editor_.activateWindow();
-    ASSERT_TRUE(ServeUntil([&] { return editor_.isActiveWindow(); }));
+    ASSERT_TRUE(Activate(editor_));
     EXPECT_TRUE(ui::testing::StandsAbove(viewer, &editor_)) << "with the editor active";
 
     // Opened again, it comes back above.

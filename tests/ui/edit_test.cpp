@@ -51,7 +51,8 @@ TEST(Edit, RefusesCharactersWithoutAByte) {
         EXPECT_EQ(edit.Text(), c.kept) << c.typed;
         Edit pasted(205, 0, nullptr);
         pasted.insert(QString::fromUtf8(c.typed));
-        const bool whole = c.kept.size() == QString::fromUtf8(c.typed).size();
+        const bool whole =
+            static_cast<qsizetype>(c.kept.size()) == QString::fromUtf8(c.typed).size();
         EXPECT_EQ(pasted.Text(), whole ? c.kept : std::string()) << "pasted " << c.typed;
     }
 }
