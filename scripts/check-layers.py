@@ -32,7 +32,7 @@ INCLUDE_LIBRARY = [
     (re.compile(r"^xcb/"), "xcb"),
 ]
 PKG_LIBRARY = {"x11": "Xlib", "xi": "Xlib", "xtst": "Xlib", "xkbcommon": "xkbcommon",
-               "xkbcommon-x11": "xkbcommon", "xcb": "xcb"}
+               "xkbcommon-x11": "xkbcommon", "xkbregistry": "xkbcommon", "xcb": "xcb"}
 
 
 class Layers:

@@ -74,6 +74,8 @@ class KeyRouter {
     void DevicesReadable();
     // The virtual keyboard has light changes to read.
     void LightsReadable();
+    // The layout changed: its AltGr key (0 for none) from now on.
+    void SetLevel3Key(std::uint16_t level3_key) { level3_key_ = level3_key; }
     // How long the backend may wait for events before it calls Retry(): -1
     // when every keyboard is grabbed by us, so that an idle backend never
     // wakes.

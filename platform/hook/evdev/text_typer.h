@@ -89,6 +89,9 @@ class TextTyper {
 
     // pause may be empty (no pauses).
     TextTyper(const Layout& layout, UnicodeInput fallback, WarningSink warn, Pause pause = {});
+    // The layout given at construction was replaced in place (desktop_layout.h):
+    // what was found in it is found again.
+    void LayoutChanged() { hex_keys_ = FindHexKeys(layout_); }
 
     // Types the characters in order: first releases the modifiers the
     // virtual keyboard holds and switches Caps Lock off, then types, then

@@ -2,8 +2,9 @@
 // characters, and the reverse lookup the backend types text with: for a
 // character, which key to press with which modifiers.
 //
-// Thread safety: a Layout is immutable after Create() and may be read from
-// any thread.
+// Thread safety: a Layout may be read from any thread while nobody replaces
+// it. The backend replaces its layout in place (by assignment, when the
+// desktop's layout changes: desktop_layout.h) on the one thread that reads it.
 #pragma once
 
 #include <cstdint>
