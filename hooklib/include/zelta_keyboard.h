@@ -34,6 +34,13 @@ ZELTA_EXPORT const char* ZeltaKeyboardName(void);
  * text (when the keyboard is lost, say). */
 ZELTA_EXPORT const char* ZeltaKeyboardError(void);
 
+/* The keyboard layout the backend types with and where it was read, for a
+ * person ("de(nodeadkeys) from sway (keyboard ...)"); "" when the backend
+ * chooses none (X11 types with the server's layout) or the keyboard is not
+ * working. The status listener hears of a change. The text stays valid and
+ * unchanged until the next INSTALL or UNINSTALL. */
+ZELTA_EXPORT const char* ZeltaKeyboardLayout(void);
+
 /* Receives a message posted to a registered window. Called on the hook's
  * thread, with the library's lock held: it must return quickly and must not
  * call back into the library (queue the message to your own thread). */

@@ -461,6 +461,15 @@ const char* ZeltaKeyboardError(void) {
     return zelta::KeyboardError(library);
 }
 
+const char* ZeltaKeyboardLayout(void) {
+    zelta::Library& library = TheLibrary();
+    MutexLock guard(library.lock);
+    if (!library.state.installed || library.backend == nullptr || library.backend_failed)
+        return "";
+    const char* layout = library.backend->layout();
+    return layout != nullptr ? layout : "";
+}
+
 ZeltaWindow ZeltaRegisterWindow(ZeltaWindowProc proc, void* context) {
     zelta::Library& library = TheLibrary();
     MutexLock guard(library.lock);

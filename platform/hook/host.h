@@ -91,6 +91,12 @@ class Backend {
     // turns false, so that a reader who sees false also sees the reason.
     virtual bool working() const = 0;
     virtual const char* error() const = 0;
+    // The keyboard layout the backend types with and where it was read, for
+    // a person ("de from sway (keyboard ...)"); nullptr when the backend
+    // chooses none (X11 types with the server's own) or is not installed.
+    // Any thread; the text stays valid and unchanged as error()'s does, and
+    // a change is told through the status listener.
+    virtual const char* layout() const { return nullptr; }
 
     // Where the backend reports, from any thread, that working() may have
     // changed. Set before Install and not while installed.

@@ -1,7 +1,9 @@
 // zelta-cli run: installs the keyboard hook on a real keyboard and translates
 // until SIGINT, SIGTERM or SIGHUP. Prints the new map's name on standard
 // output for every switch by a selector hotkey or an application rule
-// ("(rule PATTERN)" after it), nothing per keystroke.
+// ("(rule PATTERN)" after it), nothing per keystroke. With --verbose it also
+// says on standard error which backend and layout it types with, and each
+// change of the layout.
 //
 // The main thread sleeps in poll() until a stop signal arrives (read from a
 // signalfd) or the library says that its status may have changed (a byte in
@@ -16,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "tools/cli/commands.h"
@@ -53,6 +56,7 @@ int OpenStopSignals() {
 }
 
 int status_write_fd = -1;
+bool verbose = false;
 
 // On the hook's or the backend's thread: one byte wakes the main thread.
 // A full pipe already holds a wake-up, so a failed write loses nothing.
@@ -67,9 +71,26 @@ void Drain(int fd) {
     }
 }
 
+// With --verbose: the layout the backend types with, when it is another than
+// the one said last.
+void SayLayout(std::optional<std::string>& said) {
+    if (!verbose) return;
+    std::string layout = ZeltaKeyboardLayout();
+    if (layout == said) return;
+    said = layout;
+    if (layout.empty()) {
+        std::fprintf(stderr, "zelta-cli run: keyboard %s\n", ZeltaKeyboardName());
+    } else {
+        std::fprintf(stderr, "zelta-cli run: keyboard %s, layout %s\n", ZeltaKeyboardName(),
+                     layout.c_str());
+    }
+}
+
 // Waits for a stop signal (0) or a lost keyboard (1); prints every switch of
 // the map on the way.
 int Translate(int signal_fd, int status_fd) {
+    std::optional<std::string> layout;
+    SayLayout(layout);
     pollfd fds[2] = {{signal_fd, POLLIN, 0}, {status_fd, POLLIN, 0}};
     for (;;) {
         if (poll(fds, 2, -1) < 0) {
@@ -80,6 +101,7 @@ int Translate(int signal_fd, int status_fd) {
         if (fds[0].revents != 0) return 0;
         if (fds[1].revents == 0) continue;
         Drain(status_fd);
+        SayLayout(layout);
         std::string switched = MapAnnouncement();
         if (!switched.empty()) {
             std::printf("%s\n", switched.c_str());
@@ -104,6 +126,8 @@ int RunCommand(int argc, char** argv) {
             keyboard = argv[++i];
         } else if (std::strncmp(argv[i], "--keyboard=", 11) == 0) {
             keyboard = argv[i] + 11;
+        } else if (std::strcmp(argv[i], "--verbose") == 0) {
+            verbose = true;
         } else {
             std::fprintf(stderr, "zelta-cli run: unexpected argument \"%s\"\n", argv[i]);
             return 2;

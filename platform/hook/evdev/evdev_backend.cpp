@@ -9,10 +9,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <list>
 #include <thread>
 
 #include "common/thread_annotations.h"
 #include "platform/hook/evdev/char_queue.h"
+#include "platform/hook/evdev/desktop_layout.h"
 #include "platform/hook/evdev/key_router.h"
 #include "platform/hook/evdev/linux_input.h"
 #include "platform/hook/evdev/setup_errors.h"
@@ -75,6 +77,7 @@ class EvdevBackend final : public Backend {
         if (KeyboardsBusy()) return kKeyboardsBusyText;
         return error_.c_str();
     }
+    const char* layout() const override { return layout_text_.load(); }
 
   private:
     bool Fail(std::string text) REQUIRES(lifetime_mutex_);
@@ -84,6 +87,10 @@ class EvdevBackend final : public Backend {
     // router_, which the lock guards for the other threads.
     void Run(KeyRouter& router);
     void Release() REQUIRES(lifetime_mutex_);
+    // The desktop's layout (desktop_layout.h): said at start and at each
+    // change, which the typer and the router follow.
+    void PublishLayout();
+    void FollowLayout(KeyRouter& router);
 
     EvdevPaths paths_;
     CharQueue chars_;
@@ -94,7 +101,11 @@ class EvdevBackend final : public Backend {
     // Held from Install to Uninstall; created in this order, destroyed in
     // reverse.
     mutable Mutex lifetime_mutex_;  // guards router_ against other threads
-    std::unique_ptr<Layout> layout_;
+    std::unique_ptr<DesktopLayout> desktop_;  // made here, used on the thread
+    std::unique_ptr<Layout> layout_;          // replaced in place on the thread
+    // The texts layout_text_ points at: appended before it points at them.
+    std::list<std::string> layout_texts_;
+    std::atomic<const char*> layout_text_{nullptr};
     std::unique_ptr<UinputKeyboard> keyboard_;
     std::unique_ptr<LinuxDeviceSource> source_;
     std::unique_ptr<DeviceWatcher> watcher_;
@@ -115,8 +126,11 @@ bool EvdevBackend::Install(HookProc proc) {
     panicked_ = false;
     error_.clear();
     MutexLock lifetime(lifetime_mutex_);
-    layout_ = Layout::Create(SystemLayoutNames(), &error_);
+    layout_texts_.clear();
+    desktop_ = std::make_unique<DesktopLayout>(DesktopSettingsFromEnvironment(), Warn);
+    layout_ = Layout::Create(desktop_->current().names, &error_);
     if (!layout_) return Fail(error_);
+    PublishLayout();
     int error = 0;
     keyboard_ = UinputKeyboard::Create(paths_.uinput, &error);
     if (!keyboard_) return Fail(UinputErrorText(paths_.uinput, error));
@@ -161,8 +175,10 @@ void EvdevBackend::Run(KeyRouter& router) {
     bool was_busy = router.every_keyboard_busy();
     while (!router.stopped()) {
         router.PollFds(devices);
-        fds.assign(
-            {{wake_fd_, POLLIN, 0}, {keyboard_->fd(), POLLIN, 0}, {watcher_->fd(), POLLIN, 0}});
+        fds.assign({{wake_fd_, POLLIN, 0},
+                    {keyboard_->fd(), POLLIN, 0},
+                    {watcher_->fd(), POLLIN, 0},
+                    {desktop_->fd(), POLLIN, 0}});
         for (int fd : devices) fds.push_back({fd, POLLIN, 0});
         // Retries only while a keyboard is not ours, on time even while
         // events keep coming.
@@ -185,14 +201,29 @@ void EvdevBackend::Run(KeyRouter& router) {
         if (fds[0].revents != 0) return;
         // Devices first: a node that appeared may reuse a closed device's fd.
         bool readable = false;
-        for (std::size_t i = 3; i < fds.size(); ++i) readable |= fds[i].revents != 0;
+        for (std::size_t i = 4; i < fds.size(); ++i) readable |= fds[i].revents != 0;
         if (readable) router.DevicesReadable();
         if (fds[1].revents & POLLIN) router.LightsReadable();
+        if (fds[3].revents != 0) FollowLayout(router);
         if (fds[2].revents & POLLIN) {
             watcher_->Read([&router](const std::string& path) { router.DeviceAppeared(path); },
                            [&router](const std::string& path) { router.DeviceRemoved(path); });
         }
     }
+}
+
+void EvdevBackend::PublishLayout() {
+    layout_texts_.push_back(Describe(desktop_->current()));
+    layout_text_ = layout_texts_.back().c_str();
+    Warn("typing with the layout " + layout_texts_.back());
+}
+
+void EvdevBackend::FollowLayout(KeyRouter& router) {
+    if (!desktop_->Dispatch() || !CompileInto(desktop_->current(), *layout_, Warn)) return;
+    typer_->LayoutChanged();
+    router.SetLevel3Key(layout_->level3_key());
+    PublishLayout();
+    ReportStatusChange();
 }
 
 void EvdevBackend::Uninstall() {
@@ -214,6 +245,8 @@ void EvdevBackend::Release() {
     source_.reset();
     keyboard_.reset();
     layout_.reset();
+    desktop_.reset();
+    layout_text_ = nullptr;
     if (wake_fd_ >= 0) close(wake_fd_);
     wake_fd_ = -1;
 }
