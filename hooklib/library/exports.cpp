@@ -464,8 +464,7 @@ const char* ZeltaKeyboardError(void) {
 const char* ZeltaKeyboardLayout(void) {
     zelta::Library& library = TheLibrary();
     MutexLock guard(library.lock);
-    if (!library.state.installed || library.backend == nullptr || library.backend_failed)
-        return "";
+    if (!library.state.installed || library.backend == nullptr || library.backend_failed) return "";
     const char* layout = library.backend->layout();
     return layout != nullptr ? layout : "";
 }

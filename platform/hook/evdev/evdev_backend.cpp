@@ -100,7 +100,7 @@ class EvdevBackend final : public Backend {
 
     // Held from Install to Uninstall; created in this order, destroyed in
     // reverse.
-    mutable Mutex lifetime_mutex_;  // guards router_ against other threads
+    mutable Mutex lifetime_mutex_;            // guards router_ against other threads
     std::unique_ptr<DesktopLayout> desktop_;  // made here, used on the thread
     std::unique_ptr<Layout> layout_;          // replaced in place on the thread
     // The texts layout_text_ points at: appended before it points at them.
