@@ -4,6 +4,7 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets)
 
 add_library(zelta_resources STATIC
   ${CMAKE_CURRENT_LIST_DIR}/templates.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/templates/app_rules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/templates/ask_dead.cpp
   ${CMAKE_CURRENT_LIST_DIR}/templates/boxes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/templates/main_window.cpp

@@ -10,9 +10,9 @@ namespace zelta::resources {
 namespace {
 
 const ui::DialogTemplate* const kTemplates[] = {
-    &kMainTemplate,       &kMapToolTemplate,  &kAskNameTemplate,
-    &kAskListTemplate,    &kSettingsTemplate, &kAskDeadTemplate,
-    &kMessageBoxTemplate, &kInfoBoxTemplate,  &kFontTemplate,
+    &kMainTemplate,     &kMapToolTemplate,  &kAskNameTemplate,    &kAskListTemplate,
+    &kSettingsTemplate, &kAskDeadTemplate,  &kMessageBoxTemplate, &kInfoBoxTemplate,
+    &kFontTemplate,     &kAppRulesTemplate, &kAppRuleTemplate,
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The editor's dialog templates by name: "MAIN", "MAPTOOL", "SETTINGS",
-// "ASKDEAD", "ASKNAME", "ASKLIST", "DLG_MBOX", "DLG_INFOBOX", "DLG_FONT".
+// "ASKDEAD", "ASKNAME", "ASKLIST", "DLG_MBOX", "DLG_INFOBOX", "DLG_FONT",
+// "APPRULES", "APPRULE".
 // Controls are addressed by the ids the templates give them.
 #pragma once
 

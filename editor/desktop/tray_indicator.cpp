@@ -11,6 +11,7 @@
 #include "editor/main_window/main_window.h"
 #include "platform/ui/ansi_text.h"
 #include "platform/ui/icons.h"
+#include "zelta_keyboard.h"
 #include "zeltalib.h"
 
 namespace zelta::app {
@@ -24,6 +25,13 @@ QPixmap GreyedAt(const QIcon& icon, int size) {
     const QPixmap greyed = icon.pixmap(size, size, QIcon::Disabled);
     if (greyed.width() == size && greyed.height() == size) return greyed;
     return greyed.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// The rule that gave the current map, after its name.
+QString RuleShown() {
+    char pattern[256];
+    if (ZeltaCurrentRule(pattern, sizeof pattern) == 0) return {};
+    return QStringLiteral(" (rule ") + ui::FromAnsi(pattern) + QStringLiteral(")");
 }
 
 }  // namespace
@@ -84,9 +92,10 @@ void TrayIndicator::Refresh() {
     const std::uint8_t selected = GETSELECTED();
     marked_off_ = selected == 0;
     tray_.setIcon(marked_off_ ? off_icon_ : icon_);
-    tray_.setToolTip(QStringLiteral("Mirla: ") + (marked_off_
-                                                      ? QStringLiteral("no map current")
-                                                      : ui::FromAnsi(MAPBYINDEX(selected))));
+    tray_.setToolTip(
+        QStringLiteral("Mirla: ") +
+        (marked_off_ ? QStringLiteral("no map current") : ui::FromAnsi(MAPBYINDEX(selected))) +
+        RuleShown());
     // Later: this may run inside a handler of one of the menu's own actions,
     // which the rebuild deletes.
     QMetaObject::invokeMethod(this, &TrayIndicator::FillMenu, Qt::QueuedConnection);

@@ -20,9 +20,11 @@ void MainWindow::Timer(int timer_id) {
 // map, and from a slow timer besides. The info box runs a nested message
 // loop in which ticks keep coming; PollBusy makes those do nothing. A hotkey
 // pressed meanwhile sets the library's flag again, and the first tick
-// afterwards handles it.
+// afterwards handles it. A rule's switch is silent: nobody chose anything.
 void MainWindow::PollStatus() {
-    if (poll_busy_ || GETSTATUS(ZELTA_STATUS_MAP_CHANGED) == 0) return;
+    if (poll_busy_) return;
+    if (GETSTATUS(ZELTA_STATUS_RULE_SWITCHED) != 0) RefreshView(ViewPart::kAll);
+    if (GETSTATUS(ZELTA_STATUS_MAP_CHANGED) == 0) return;
     poll_busy_ = true;
     if (settings_.do_beep != 0) ui::MessageBeep(ui::kBeepDefault);
     if (settings_.message_show_time != 0) {

@@ -6,6 +6,7 @@
 #include "config/find_map_selector.h"
 #include "editor/keys/key_names.h"
 #include "editor/main_window/main_window.h"
+#include "editor/views/current_rule.h"
 #include "editor/views/key_list_entries.h"
 #include "editor/views/map_list.h"
 #include "hooklib/core/schema.h"
@@ -59,11 +60,11 @@ void MainWindow::RefreshView(ViewPart part) {
     }
 }
 
-// The title shows only the map; screen readers, which name the window by
-// its title, also hear whose window it is.
+// The title shows only the map, and the rule that gave it; screen readers,
+// which name the window by its title, also hear whose window it is.
 void MainWindow::RefreshTitle() {
     std::uint8_t selected = GETSELECTED();
-    SetCaption(selected > 0 ? MAPBYINDEX(selected) : settings_.title_when_off);
+    SetCaption(WithCurrentRule(selected > 0 ? MAPBYINDEX(selected) : settings_.title_when_off));
     const QString caption = windowTitle();
     setAccessibleName(caption.compare(kProductName, Qt::CaseInsensitive) == 0
                           ? caption
@@ -83,6 +84,10 @@ void MainWindow::RefreshMapList() {
         list.SetCurSel(exact);
     } else {
         list.SelectPrefix(0, current);
+    }
+    // The entry's text stays the map's name, which choosing it reads back.
+    if (const std::string rule = CurrentRule(); !rule.empty() && list.CurSel() != ui::kLbErr) {
+        list.SetSpokenText(list.CurSel(), list.Text(list.CurSel()) + ", by the rule " + rule);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "editor/app_rules/app_rules_dialog.h"
 #include "editor/commands/config_file.h"
 #include "editor/commands/map_commands.h"
 #include "editor/dialogs/convert_offer.h"
@@ -64,6 +65,7 @@ MapTool::MapTool(ui::Dialog& owner, const std::string& config_path,
     Route(maptool_ids::kExport, [this](int) { RunCommand(&MapTool::Export); });
     Route(maptool_ids::kRename, [this](int) { RunCommand(&MapTool::Rename); });
     Route(maptool_ids::kCopy, [this](int) { RunCommand(&MapTool::Copy); });
+    Route(maptool_ids::kRules, [this](int) { OpenRules(); });
 }
 
 // A file that vanished or changed since the window showed it is told first
@@ -210,6 +212,15 @@ void MapTool::Copy() {
     prompt_ = "Copy " + picked_name_ + " to:";
     if (!AskNewName()) return;
     Show(CopyMap(config_, ZeltaLibrary(), picked_name_, answer_));
+}
+
+// Its commands check the file themselves, one at a time.
+void MapTool::OpenRules() {
+    {
+        AppRulesDialog rules(this, config_, refresh_owner_);
+        rules.Execute();
+    }
+    if (isVisible() && !isActiveWindow()) ui::SetActiveWindow(this);
 }
 
 }  // namespace zelta::app

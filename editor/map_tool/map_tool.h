@@ -36,6 +36,8 @@ class MapTool : public ui::Dialog {
     void Export();
     void Rename();
     void Copy();
+    // The dialog Application rules (editor/app_rules/).
+    void OpenRules();
 
     // The prompts: answer_ is what they gave, empty when cancelled.
     bool AskName();

@@ -12,6 +12,7 @@ inline constexpr int kRename = 103;
 inline constexpr int kCopy = 104;
 inline constexpr int kNewMap = 105;
 inline constexpr int kRemove = 106;
+inline constexpr int kRules = 107;  // opens APPRULES
 inline constexpr int kMapList = 201;
 }  // namespace maptool_ids
 

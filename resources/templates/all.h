@@ -14,5 +14,7 @@ extern const ui::DialogTemplate kAskDeadTemplate;
 extern const ui::DialogTemplate kMessageBoxTemplate;
 extern const ui::DialogTemplate kInfoBoxTemplate;
 extern const ui::DialogTemplate kFontTemplate;
+extern const ui::DialogTemplate kAppRulesTemplate;
+extern const ui::DialogTemplate kAppRuleTemplate;
 
 }  // namespace zelta::resources

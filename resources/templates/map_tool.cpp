@@ -22,6 +22,8 @@ constexpr ui::ControlTemplate kMapToolControls[] = {
     {ControlKind::kListBox, maptool_ids::kMapList, "", kBorder | kVScroll | kTabStop, 11, 8, 64, 74,
      kNoId, "Maps"},
     {ControlKind::kPushButton, maptool_ids::kBack, "< Back", kTabStop, 9, 86, 33, 14},
+    // Beside < Back, in the room left of Copy: the other controls keep their places.
+    {ControlKind::kPushButton, maptool_ids::kRules, "Rules", kTabStop, 46, 86, 33, 14},
 };
 
 constexpr ui::ControlTemplate kAskNameControls[] = {

@@ -21,8 +21,9 @@
 namespace zelta::resources {
 namespace {
 
-const char* const kNames[] = {"MAIN",    "MAPTOOL",  "SETTINGS",    "ASKDEAD", "ASKNAME",
-                              "ASKLIST", "DLG_MBOX", "DLG_INFOBOX", "DLG_FONT"};
+const char* const kNames[] = {"MAIN",     "MAPTOOL",  "SETTINGS", "ASKDEAD",
+                              "ASKNAME",  "ASKLIST",  "DLG_MBOX", "DLG_INFOBOX",
+                              "DLG_FONT", "APPRULES", "APPRULE"};
 
 QAccessibleInterface* Accessible(const ui::Dialog& dialog, int id) {
     return QAccessible::queryAccessibleInterface(dialog.ItemWidget(id));

@@ -14,10 +14,11 @@
 namespace zelta::resources {
 namespace {
 
-const char* const kNames[] = {"MAIN",    "MAPTOOL",  "SETTINGS",    "ASKDEAD", "ASKNAME",
-                              "ASKLIST", "DLG_MBOX", "DLG_INFOBOX", "DLG_FONT"};
+const char* const kNames[] = {"MAIN",     "MAPTOOL",  "SETTINGS", "ASKDEAD",
+                              "ASKNAME",  "ASKLIST",  "DLG_MBOX", "DLG_INFOBOX",
+                              "DLG_FONT", "APPRULES", "APPRULE"};
 
-TEST(Templates, AllNineAreThereByTheirNames) {
+TEST(Templates, AllAreThereByTheirNames) {
     for (const char* name : kNames) {
         const ui::DialogTemplate* dialog = FindTemplate(name);
         ASSERT_NE(dialog, nullptr) << name;
