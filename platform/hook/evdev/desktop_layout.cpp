@@ -39,12 +39,14 @@ struct Json {
     Kind kind = Kind::kNull;
     double number = 0;
     std::string text;
-    std::vector<Json> items;                            // array
-    std::vector<std::pair<std::string, Json>> members;  // object
+    std::vector<Json> items;  // array, or an object's values
+    // An object's keys, one for each of items: a vector of pairs would need
+    // Json complete where it is declared.
+    std::vector<std::string> keys;
 
     const Json* Member(std::string_view key) const {
-        for (const auto& [name, value] : members) {
-            if (name == key) return &value;
+        for (std::size_t i = 0; i < keys.size() && i < items.size(); ++i) {
+            if (keys[i] == key) return &items[i];
         }
         return nullptr;
     }
@@ -139,8 +141,9 @@ class JsonReader {
             std::string key;
             if (at_ >= text_.size() || text_[at_] != '"' || !String(key) || !Take(':'))
                 return false;
-            out.members.emplace_back(std::move(key), Json());
-            if (!Value(out.members.back().second, depth + 1)) return false;
+            out.keys.push_back(std::move(key));
+            out.items.emplace_back();
+            if (!Value(out.items.back(), depth + 1)) return false;
         } while (Take(','));
         return Take('}');
     }
