@@ -497,7 +497,8 @@ TEST(GnomeLayoutTest, WhenGsettingsFailsTheSystemLayoutIsUsed) {
         const char* list_command;
     };
     const Case cases[] = {
-        {"fails after output", "echo \"org.gnome.desktop.input-sources sources [('xkb', 'de')]\"; exit 1"},
+        {"fails after output",
+         "echo \"org.gnome.desktop.input-sources sources [('xkb', 'de')]\"; exit 1"},
         {"names no layout", "echo 'org.gnome.desktop.input-sources sources @a(ss) []'"},
         {"hangs", "exec sleep 600"},
     };
