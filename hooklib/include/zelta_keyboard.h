@@ -101,6 +101,20 @@ ZELTA_EXPORT int ZeltaCurrentRule(char* out, int capacity);
  * UNINSTALL saves: GETSELECTED's map unless a rule gave another. */
 ZELTA_EXPORT uint8_t ZeltaChosenMap(void);
 
+/* Whether the keyboard backend in use learns which application has the
+ * focus, as the rules need: 1 when it does (X11; Wayland compositors that
+ * list their windows to programs: sway, Hyprland, labwc, river, Wayfire), 0
+ * when it cannot (KDE Plasma and GNOME on Wayland, the text console, a
+ * compositor that went away). 1 while the hook is not installed or the
+ * keyboard cannot be reached (ZeltaKeyboardError says why then). */
+ZELTA_EXPORT int ZeltaFocusFollowed(void);
+
+/* Why the loaded application rules are not followed, for a person to read
+ * once (the desktop's name and what it lacks); "" when ZeltaFocusFollowed()
+ * is 1 or the loaded file has no rule. The text stays valid and unchanged
+ * until the next INSTALL or UNINSTALL. */
+ZELTA_EXPORT const char* ZeltaFocusError(void);
+
 /* The application other than this process's that had the focus last, as the
  * backend reported it (or ZeltaSetFocusedApplication): its instance and class
  * copied into the buffers, each cut to its capacity - 1 bytes and terminated
