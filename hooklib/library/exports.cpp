@@ -142,6 +142,15 @@ const char* KeyboardError(const Library& library) REQUIRES(library.lock) {
     return "";
 }
 
+// Why the installed backend cannot follow the focus; nullptr when it does or
+// nothing is installed. The backend's text, unchanged until its next Install.
+const char* FocusError(const Library& library) REQUIRES(library.lock) {
+    if (!library.state.installed || library.backend == nullptr || library.backend_failed) {
+        return nullptr;
+    }
+    return library.backend->focus_error();
+}
+
 bool KeyboardWorking(const Library& library) REQUIRES(library.lock) {
     return library.state.installed && library.backend != nullptr && !library.backend_failed &&
            library.backend->working();
@@ -459,6 +468,19 @@ const char* ZeltaKeyboardError(void) {
     zelta::Library& library = TheLibrary();
     MutexLock guard(library.lock);
     return zelta::KeyboardError(library);
+}
+
+int ZeltaFocusFollowed(void) {
+    zelta::Library& library = TheLibrary();
+    MutexLock guard(library.lock);
+    return zelta::FocusError(library) == nullptr ? 1 : 0;
+}
+
+const char* ZeltaFocusError(void) {
+    zelta::Library& library = TheLibrary();
+    MutexLock guard(library.lock);
+    const char* error = zelta::FocusError(library);
+    return error != nullptr && library.rules.count > 0 ? error : "";
 }
 
 const char* ZeltaKeyboardLayout(void) {

@@ -91,6 +91,11 @@ class Backend {
     // turns false, so that a reader who sees false also sees the reason.
     virtual bool working() const = 0;
     virtual const char* error() const = 0;
+    // Why the backend cannot learn which application has the focus, so that
+    // no application rule applies, for a person; nullptr while it follows the
+    // focus (and while not installed). Any thread; the text stays valid and
+    // unchanged as error()'s does.
+    virtual const char* focus_error() const { return nullptr; }
     // The keyboard layout the backend types with and where it was read, for
     // a person ("de from sway (keyboard ...)"); nullptr when the backend
     // chooses none (X11 types with the server's own) or is not installed.

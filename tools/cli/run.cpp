@@ -161,6 +161,10 @@ int RunCommand(int argc, char** argv) {
         std::fprintf(stderr,
                      "zelta-cli run: translating keystrokes (%s), map \"%s\"; stop with Ctrl+C\n",
                      ZeltaKeyboardName(), ForTerminal(MAPBYINDEX(GETSELECTED())).c_str());
+        // Said once: the desktop will not change while the run lasts.
+        if (const std::string unfollowed = ZeltaFocusError(); !unfollowed.empty()) {
+            std::fprintf(stderr, "zelta-cli run: %s\n", unfollowed.c_str());
+        }
         code = Translate(signal_fd.get(), status_read.get());
     }
     UNINSTALL();

@@ -1,0 +1,31 @@
+// Bounded waits on a Wayland connection: a round trip, a flush of what is
+// queued, the events the socket holds now. Each ends by its deadline, so a
+// compositor that stops answering never hangs the caller's loop.
+//
+// Thread safety: none; the thread that owns the connection.
+#pragma once
+
+#include <chrono>
+
+struct wl_display;
+
+namespace zelta::hook::wayland {
+
+using WaitClock = std::chrono::steady_clock;
+
+enum class Wait {
+    kDone,      // what was waited for happened
+    kLost,      // the connection ended (wl_display_get_error says why)
+    kTimedOut,  // the deadline passed first
+};
+
+// Sends a sync request and handles events until the compositor answered it.
+// A late answer after kTimedOut goes nowhere.
+Wait RoundTrip(wl_display* display, WaitClock::time_point deadline);
+// Writes the queued requests, waiting while the socket is full.
+Wait Flush(wl_display* display, WaitClock::time_point deadline);
+// Reads and handles what the socket holds, without waiting for more; the
+// requests queued are flushed first (up to deadline).
+Wait ReadNow(wl_display* display, WaitClock::time_point deadline);
+
+}  // namespace zelta::hook::wayland
