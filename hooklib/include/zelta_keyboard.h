@@ -9,6 +9,7 @@
 #ifndef ZELTA_KEYBOARD_H
 #define ZELTA_KEYBOARD_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "zeltalib.h"
@@ -126,6 +127,35 @@ ZELTA_EXPORT const char* ZeltaFocusError(void);
  * no application (no name at all) is not counted. */
 ZELTA_EXPORT uint32_t ZeltaLastApplication(char* instance, int instance_capacity, char* class_name,
                                            int class_capacity);
+
+/* --- Typing a text without the hook ---------------------------------------- */
+
+/* What ZeltaTypeText did. */
+enum ZeltaTypeResult {
+    ZELTA_TYPED_ALL = 0,    /* every character was typed */
+    ZELTA_TYPED_PART = 1,   /* some characters typed nothing; the message names them */
+    ZELTA_TYPED_NOTHING = 2 /* nothing was typed: an empty text, invalid UTF-8, only
+                               characters that type nothing, no way to the focused window;
+                               or the compositor was lost while typing and the text may
+                               be cut */
+};
+
+/* Types the length bytes of a UTF-8 text (a NUL among them is a control)
+ * into the focused window the way the keyboard types:
+ * "x11" (XTest on DISPLAY), "wayland" (the compositor's virtual keyboard on
+ * WAYLAND_DISPLAY; where the compositor offers none, a uinput keyboard with
+ * Ctrl+Shift+U for what the layout lacks), "evdev" (a uinput keyboard, the
+ * Unicode entry MIRLA_UNICODE_INPUT chooses), or "auto" (x11 in an X
+ * session, wayland where WAYLAND_DISPLAY is set, else evdev). Needs neither
+ * INSTALL nor any grab, takes no lock of the library, and returns once the
+ * text is out (every wait on a compositor ends after 2 s). Controls other
+ * than Backspace, Tab, Return (LF and CR) and Escape type nothing. message
+ * may be NULL; else it receives lines for a person (the way taken when it is
+ * not the first choice and why, what failed, the characters that typed
+ * nothing as U+XXXX), cut to capacity - 1 bytes and terminated. Returns a
+ * ZeltaTypeResult, or -1 for a keyboard name not known (nothing typed). */
+ZELTA_EXPORT int ZeltaTypeText(const char* keyboard, const char* utf8, size_t length, char* message,
+                               int capacity);
 
 /* --- The simulated keyboard ("sim") --------------------------------------- */
 

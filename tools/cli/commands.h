@@ -13,6 +13,7 @@ int ExportCommand(int argc, char** argv);
 int ImportCommand(int argc, char** argv);
 int UpgradeCommand(int argc, char** argv);
 int ConvertCommand(int argc, char** argv);
+int TypeCommand(int argc, char** argv);
 
 // Takes "--ini PATH" (or "--ini=PATH") out of the arguments; the default is
 // the library's "ZELTA.INI". Returns false, with a message on stderr, when

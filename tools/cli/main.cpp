@@ -1,6 +1,6 @@
 // zelta-cli: check a configuration file, watch what every keystroke would do,
-// run the keyboard hook without the editor, exchange maps, and convert a
-// file's encoding.
+// run the keyboard hook without the editor, exchange maps, convert a file's
+// encoding, and type a text.
 
 #include <cstdio>
 #include <cstring>
@@ -29,6 +29,10 @@ constexpr char kUsage[] =
     "  convert --to ENCODING [--ini PATH]  convert a configuration file's texts to\n"
     "                                      ENCODING: utf-8 or windows-1252 (exit 0\n"
     "                                      converted or so already, 2 not converted)\n"
+    "  type [--keyboard NAME] [--file FILE] [TEXT]\n"
+    "                                      type TEXT, FILE or standard input into the\n"
+    "                                      focused window (NAME: x11, wayland, evdev;\n"
+    "                                      exit 0 typed, 1 some characters not, 2 none)\n"
     "\n"
     "PATH defaults to ZELTA.INI; a name without a directory is looked up in\n"
     "$XDG_CONFIG_HOME/zelta/ (~/.config/zelta/).\n"
@@ -46,7 +50,7 @@ constexpr Command kCommands[] = {
     {"check", zelta::cli::CheckCommand},     {"simulate", zelta::cli::SimulateCommand},
     {"run", zelta::cli::RunCommand},         {"export", zelta::cli::ExportCommand},
     {"import", zelta::cli::ImportCommand},   {"upgrade", zelta::cli::UpgradeCommand},
-    {"convert", zelta::cli::ConvertCommand},
+    {"convert", zelta::cli::ConvertCommand}, {"type", zelta::cli::TypeCommand},
 };
 
 }  // namespace

@@ -6,10 +6,12 @@
 #include "platform/hook/sim/sim_backend.h"
 
 #if ZELTA_HAVE_X11
+#include "platform/hook/x11/type_text.h"
 #include "platform/hook/x11/x11_backend.h"
 #endif
 #if ZELTA_HAVE_EVDEV
 #include "platform/hook/evdev/evdev_backend.h"
+#include "platform/hook/evdev/type_text.h"
 #endif
 
 namespace zelta::hook {
@@ -53,6 +55,32 @@ const char* BackendNameConstant(std::string_view name) {
         if (name == known && (name == "auto" || BackendAvailable(name))) return known;
     }
     return nullptr;
+}
+
+namespace {
+
+std::string_view TypingKeyboardOf(std::string_view keyboard) {
+    if (keyboard != "auto") return keyboard;
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland != nullptr && wayland[0] != '\0') return "wayland";
+    return std::string_view(AutoBackendName()) == "x11" ? "x11" : "evdev";
+}
+
+}  // namespace
+
+TypingReport TypeText(std::string_view keyboard, std::span<const char32_t> text) {
+    const std::string_view chosen = TypingKeyboardOf(keyboard);
+#if ZELTA_HAVE_X11
+    if (chosen == "x11") return TypeTextOnX11(text);
+#endif
+#if ZELTA_HAVE_EVDEV
+    if (chosen == "wayland") return evdev::TypeTextThroughCompositor(text);
+    if (chosen == "evdev") return evdev::TypeTextOnUinput(text);
+#endif
+    TypingReport report;
+    report.failed = true;
+    report.Note("no keyboard \"" + std::string(chosen) + "\" to type with in this library");
+    return report;
 }
 
 }  // namespace zelta::hook

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "platform/hook/host.h"
+#include "platform/hook/typing.h"
 
 namespace zelta::hook {
 
@@ -22,5 +24,12 @@ const char* BackendNameConstant(std::string_view name);
 // and the session is not Wayland, else "evdev"; "evdev" in an X session too
 // when only that one is built in.
 const char* AutoBackendName();
+
+// Types text into the focused window without the hook, the way keyboard
+// types ("x11": XTest; "wayland": the compositor's virtual keyboard, else
+// as "evdev"; "evdev": a uinput keyboard; "auto": "x11" in an X session,
+// "wayland" where WAYLAND_DISPLAY is set, else "evdev"). A name not known or
+// not built in fails the report.
+TypingReport TypeText(std::string_view keyboard, std::span<const char32_t> text);
 
 }  // namespace zelta::hook

@@ -9,11 +9,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <list>
 #include <thread>
 
 #include "common/thread_annotations.h"
 #include "platform/hook/evdev/char_queue.h"
+#include "platform/hook/evdev/compositor_connection.h"
 #include "platform/hook/evdev/desktop_layout.h"
 #include "platform/hook/evdev/key_router.h"
 #include "platform/hook/evdev/linux_input.h"
@@ -21,6 +23,7 @@
 #include "platform/hook/evdev/text_typer.h"
 #include "platform/hook/evdev/uinput_keyboard.h"
 #include "platform/hook/evdev/xkb_layout.h"
+#include "platform/hook/wayland/toplevel_focus_watch.h"
 
 namespace zelta::hook {
 
@@ -77,6 +80,7 @@ class EvdevBackend final : public Backend {
         if (KeyboardsBusy()) return kKeyboardsBusyText;
         return error_.c_str();
     }
+    const char* focus_error() const override { return focus_error_.load(); }
     const char* layout() const override { return layout_text_.load(); }
 
   private:
@@ -87,6 +91,10 @@ class EvdevBackend final : public Backend {
     // router_, which the lock guards for the other threads.
     void Run(KeyRouter& router);
     void Release() REQUIRES(lifetime_mutex_);
+    // The focused application under a Wayland compositor (toplevel_focus_watch.h).
+    void StartFocusWatch();
+    void FollowFocus();
+    void ReportFocusedApplication();
     // The desktop's layout (desktop_layout.h): said at start and at each
     // change, which the typer and the router follow.
     void PublishLayout();
@@ -109,6 +117,12 @@ class EvdevBackend final : public Backend {
     std::unique_ptr<UinputKeyboard> keyboard_;
     std::unique_ptr<LinuxDeviceSource> source_;
     std::unique_ptr<DeviceWatcher> watcher_;
+    std::unique_ptr<CompositorTypist> compositor_;  // made here, used on the thread
+    std::unique_ptr<wayland::FocusWatch> focus_;    // made here, used on the thread
+    // The texts focus_error_ points at: written before it points at them.
+    std::string focus_unfollowed_;
+    std::string focus_lost_;
+    std::atomic<const char*> focus_error_{nullptr};
     std::unique_ptr<TextTyper> typer_;
     std::unique_ptr<KeyRouter> router_ GUARDED_BY(lifetime_mutex_);
     int wake_fd_ = -1;
@@ -139,6 +153,9 @@ bool EvdevBackend::Install(HookProc proc) {
     if (watcher_->fd() < 0) Warn("cannot watch " + paths_.input_dir + " for new keyboards");
     typer_ = std::make_unique<TextTyper>(*layout_, UnicodeInputFromEnvironment(), Warn,
                                          &LetReadersCatchUp);
+    if (typer_->fallback() == UnicodeInput::kVirtualKeyboard) compositor_ = ConnectCompositor();
+    typer_->SetCompositor(compositor_.get());
+    StartFocusWatch();
     router_ = std::make_unique<KeyRouter>(
         *source_, *keyboard_, *typer_, chars_, proc, layout_->level3_key(),
         [this] {
@@ -173,11 +190,14 @@ void EvdevBackend::Run(KeyRouter& router) {
     std::vector<pollfd> fds;
     Clock::time_point next_retry = Clock::now();
     bool was_busy = router.every_keyboard_busy();
+    ReportFocusedApplication();
     while (!router.stopped()) {
         router.PollFds(devices);
         fds.assign({{wake_fd_, POLLIN, 0},
                     {keyboard_->fd(), POLLIN, 0},
                     {watcher_->fd(), POLLIN, 0},
+                    {compositor_ && compositor_->ready() ? compositor_->fd() : -1, POLLIN, 0},
+                    {focus_ ? focus_->fd() : -1, POLLIN, 0},
                     {desktop_->fd(), POLLIN, 0}});
         for (int fd : devices) fds.push_back({fd, POLLIN, 0});
         // Retries only while a keyboard is not ours, on time even while
@@ -201,10 +221,13 @@ void EvdevBackend::Run(KeyRouter& router) {
         if (fds[0].revents != 0) return;
         // Devices first: a node that appeared may reuse a closed device's fd.
         bool readable = false;
-        for (std::size_t i = 4; i < fds.size(); ++i) readable |= fds[i].revents != 0;
+        for (std::size_t i = 6; i < fds.size(); ++i) readable |= fds[i].revents != 0;
         if (readable) router.DevicesReadable();
         if (fds[1].revents & POLLIN) router.LightsReadable();
-        if (fds[3].revents != 0) FollowLayout(router);
+        // Keeps the user's keymap current, and the compositor's queue to us short.
+        if (fds[3].revents != 0) compositor_->Dispatch();
+        if (fds[4].revents != 0) FollowFocus();
+        if (fds[5].revents != 0) FollowLayout(router);
         if (fds[2].revents & POLLIN) {
             watcher_->Read([&router](const std::string& path) { router.DeviceAppeared(path); },
                            [&router](const std::string& path) { router.DeviceRemoved(path); });
@@ -226,6 +249,39 @@ void EvdevBackend::FollowLayout(KeyRouter& router) {
     ReportStatusChange();
 }
 
+// Connected in Install, so that focus_error() is known when it returns; read
+// on the backend's thread from then on. The listener takes the library's
+// lock, so the focus is reported from the thread, never from Install.
+void EvdevBackend::StartFocusWatch() {
+#if ZELTA_HAVE_WAYLAND
+    focus_ = wayland::WatchFocus(std::chrono::milliseconds(2000));
+    focus_unfollowed_ = focus_->Unfollowed(std::getenv("XDG_CURRENT_DESKTOP"));
+#else
+    focus_unfollowed_ =
+        "application rules cannot be followed: this library is built without "
+        "Wayland";
+#endif
+    focus_error_ = focus_unfollowed_.empty() ? nullptr : focus_unfollowed_.c_str();
+}
+
+void EvdevBackend::FollowFocus() {
+    if (focus_->Dispatch()) {
+        ReportFocusedApplication();
+    } else if (focus_->state() != wayland::WatchState::kWatching) {
+        // Said once: a lost watch is polled no more.
+        focus_lost_ = focus_->Unfollowed(nullptr);
+        focus_error_ = focus_lost_.c_str();
+        Warn(focus_lost_);
+    }
+}
+
+// Nothing while the focus is not followed: the rules stay as they are.
+void EvdevBackend::ReportFocusedApplication() {
+    if (!focus_ || focus_->state() != wayland::WatchState::kWatching) return;
+    const wayland::FocusedToplevel& app = focus_->focused();
+    ReportFocus(app.app_id.empty() ? nullptr : app.app_id.c_str(), nullptr, focus_->own());
+}
+
 void EvdevBackend::Uninstall() {
     if (thread_.joinable()) {
         std::uint64_t one = 1;
@@ -241,6 +297,9 @@ void EvdevBackend::Release() {
     if (router_) router_->Stop();
     router_.reset();
     typer_.reset();
+    focus_error_ = nullptr;
+    focus_.reset();
+    compositor_.reset();
     watcher_.reset();
     source_.reset();
     keyboard_.reset();

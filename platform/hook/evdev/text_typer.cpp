@@ -1,5 +1,6 @@
 #include "platform/hook/evdev/text_typer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,11 +59,11 @@ UnicodeInput UnicodeInputFromEnvironment() {
         if (std::strcmp(chosen, "skip") == 0) return UnicodeInput::kSkip;
         if (std::strcmp(chosen, "alt-keypad") == 0) return UnicodeInput::kAltKeypad;
         if (std::strcmp(chosen, "ctrl-shift-u") == 0) return UnicodeInput::kCtrlShiftU;
+        if (std::strcmp(chosen, "virtual-keyboard") == 0) return UnicodeInput::kVirtualKeyboard;
     }
+    if (IsSet(std::getenv("WAYLAND_DISPLAY"))) return UnicodeInput::kVirtualKeyboard;
     // Ctrl+U erases the line on the console, so the console never gets it.
-    if (IsSet(std::getenv("WAYLAND_DISPLAY")) || IsSet(std::getenv("DISPLAY"))) {
-        return UnicodeInput::kCtrlShiftU;
-    }
+    if (IsSet(std::getenv("DISPLAY"))) return UnicodeInput::kCtrlShiftU;
     return UnicodeInput::kAltKeypad;
 }
 
@@ -72,6 +73,51 @@ TextTyper::TextTyper(const Layout& layout, UnicodeInput fallback, WarningSink wa
       warn_(std::move(warn)),
       pause_(std::move(pause)),
       hex_keys_(FindHexKeys(layout)) {}
+
+void TextTyper::SetCompositor(CompositorTypist* compositor) {
+    compositor_ = compositor;
+    if (fallback_ != UnicodeInput::kVirtualKeyboard) return;
+    if (compositor_ == nullptr) {
+        FallBack("no virtual keyboard of the compositor was asked for");
+    } else if (!compositor_->ready()) {
+        FallBack(compositor_->error());
+    }
+}
+
+void TextTyper::FallBack(const std::string& why) {
+    fallback_ = UnicodeInput::kCtrlShiftU;
+    if (warn_) {
+        warn_("the compositor's virtual keyboard cannot type (" + why +
+              "); characters the keyboard layout lacks are typed as Ctrl+Shift+U and their hex "
+              "code instead, which GTK and IBus understand");
+    }
+}
+
+bool TextTyper::Lacks(char32_t character) const {
+    if (character < 0x20 || (character >= 0x7F && character < 0xA0)) return false;
+    return IsScalarValue(character) && !layout_.Find(character).has_value();
+}
+
+bool TypesSomething(char32_t character) {
+    if (character < 0x20 || character == 0x7F) return ControlKey(character) != 0;
+    return !(character >= 0x80 && character < 0xA0) && IsScalarValue(character);
+}
+
+bool TextTyper::Types(char32_t character) const {
+    if (!TypesSomething(character)) return false;
+    if (!Lacks(character)) return true;
+    switch (fallback_) {
+        case UnicodeInput::kSkip:
+            return false;
+        case UnicodeInput::kCtrlShiftU:
+            return hex_keys_.has_value();
+        case UnicodeInput::kAltKeypad:
+            return true;
+        case UnicodeInput::kVirtualKeyboard:
+            return (compositor_ != nullptr && compositor_->ready()) || hex_keys_.has_value();
+    }
+    return false;
+}
 
 std::optional<TextTyper::HexKeys> TextTyper::FindHexKeys(const Layout& layout) {
     std::optional<Stroke> u = layout.Find(U'U');
@@ -107,7 +153,34 @@ ReleasedModifiers TextTyper::Type(std::span<const char32_t> text, VirtualKeys& k
     };
     for (std::uint16_t code : kModifierKeys) release(code);
     release(layout_.level3_key());  // when a layout puts AltGr on another key
+    if (!TypeThroughCompositor(text)) TypeWithKeys(text, keys);
+    return released;
+}
 
+bool TextTyper::TypeThroughCompositor(std::span<const char32_t> text) {
+    if (fallback_ != UnicodeInput::kVirtualKeyboard) return false;
+    if (std::none_of(text.begin(), text.end(), [this](char32_t c) { return Lacks(c); })) {
+        return false;
+    }
+    if (compositor_ == nullptr || !compositor_->ready()) {
+        FallBack(compositor_ != nullptr ? compositor_->error() : "there is none");
+        return false;
+    }
+    const CompositorTypist::Outcome outcome = compositor_->Type(text);
+    if (outcome == CompositorTypist::Outcome::kNotSent) {
+        FallBack(compositor_->error());
+        return false;
+    }
+    for (char32_t character : text) {
+        if (Lacks(character)) WarnOnce(character);
+    }
+    if (outcome == CompositorTypist::Outcome::kCut) {
+        FallBack(compositor_->error() + "; the text typed meanwhile may be cut");
+    }
+    return true;
+}
+
+void TextTyper::TypeWithKeys(std::span<const char32_t> text, VirtualKeys& keys) {
     bool caps = keys.caps_lock_on();
     if (caps) keys.Tap(KEY_CAPSLOCK);
     for (char32_t character : text) {
@@ -117,7 +190,6 @@ ReleasedModifiers TextTyper::Type(std::span<const char32_t> text, VirtualKeys& k
     Breathe(keys);
     HoldLevel(false, false, keys);
     if (caps) keys.Tap(KEY_CAPSLOCK);
-    return released;
 }
 
 void TextTyper::Breathe(VirtualKeys& keys) {
@@ -169,6 +241,8 @@ void TextTyper::TypeMissing(char32_t character, VirtualKeys& keys) {
         case UnicodeInput::kAltKeypad:
             TypeKeypadEntry(character, keys);
             return;
+        case UnicodeInput::kVirtualKeyboard:
+            return;  // TypeThroughCompositor typed the whole text
     }
 }
 
@@ -245,6 +319,9 @@ void TextTyper::Warn(char32_t character) {
             text +=
                 "it is typed as Alt and its decimal code on the keypad, which the text console "
                 "understands";
+            break;
+        case UnicodeInput::kVirtualKeyboard:
+            text += "it is typed through the compositor's virtual keyboard";
             break;
     }
     warn_(text);

@@ -5,9 +5,19 @@
 // (the layout belongs to the compositor or the console, not to us), so they go
 // through one of these, chosen by the environment variable
 // MIRLA_UNICODE_INPUT, for any code point up to U+10FFFF:
+//   "virtual-keyboard"  the compositor's own virtual keyboard
+//                   (compositor_typist.h; wlroots compositors: sway,
+//                   Hyprland, labwc, river). A text with a character the
+//                   layout lacks goes through it as a whole, layout
+//                   characters included, so that nothing of one text
+//                   depends on the order in which the compositor reads two
+//                   devices. The default when WAYLAND_DISPLAY is set
+//                   ("auto", or the variable unset). Where the compositor
+//                   offers none, or once it is lost, "ctrl-shift-u" takes
+//                   over, and the warning sink says so once.
 //   "ctrl-shift-u"  Ctrl+Shift+U, the hex code point, Space: the Unicode
-//                   entry of GTK and IBus. The default in a graphical session
-//                   (WAYLAND_DISPLAY or DISPLAY set). Both take up to six hex
+//                   entry of GTK and IBus. The default in an X session (DISPLAY
+//                   set, WAYLAND_DISPLAY not). Both take up to six hex
 //                   digits (GTK refuses a seventh), so U+1F600 and U+10FFFF
 //                   fit; the code point is typed without leading zeros. Both
 //                   commit what was typed as soon as Ctrl or Shift is let go
@@ -52,14 +62,22 @@
 #include <span>
 #include <string>
 
+#include "platform/hook/evdev/compositor_typist.h"
 #include "platform/hook/evdev/virtual_keys.h"
 #include "platform/hook/evdev/xkb_layout.h"
 
 namespace zelta::hook::evdev {
 
-enum class UnicodeInput { kSkip, kCtrlShiftU, kAltKeypad };
+enum class UnicodeInput { kSkip, kCtrlShiftU, kAltKeypad, kVirtualKeyboard };
 
-// The fallback named by MIRLA_UNICODE_INPUT, else the default for the session.
+// Whether a character types anything at all: a printable Unicode scalar
+// value, or one of the controls U+0008, U+0009, U+000A, U+000D, U+001B.
+bool TypesSomething(char32_t character);
+
+// The fallback named by MIRLA_UNICODE_INPUT, else (unset, empty, "auto" or a
+// value not known) the default for the session: virtual-keyboard with
+// WAYLAND_DISPLAY set, ctrl-shift-u with DISPLAY set, alt-keypad on the
+// console.
 UnicodeInput UnicodeInputFromEnvironment();
 
 // The modifier keys released for a text, to be pressed again later.
@@ -89,9 +107,20 @@ class TextTyper {
 
     // pause may be empty (no pauses).
     TextTyper(const Layout& layout, UnicodeInput fallback, WarningSink warn, Pause pause = {});
+
+    // The compositor's typist for the fallback kVirtualKeyboard (nullptr for
+    // none: Ctrl+Shift+U then, said once). REQUIRES: compositor outlives the
+    // typer.
+    void SetCompositor(CompositorTypist* compositor);
     // The layout given at construction was replaced in place (desktop_layout.h):
     // what was found in it is found again.
     void LayoutChanged() { hex_keys_ = FindHexKeys(layout_); }
+    // The fallback in use now: kVirtualKeyboard becomes kCtrlShiftU when the
+    // compositor's typist is missing or lost.
+    UnicodeInput fallback() const { return fallback_; }
+    // Whether the character would type something now: a control with a key,
+    // a character of the layout, or one the fallback can type.
+    bool Types(char32_t character) const;
 
     // Types the characters in order: first releases the modifiers the
     // virtual keyboard holds and switches Caps Lock off, then types, then
@@ -101,6 +130,10 @@ class TextTyper {
     // Controls U+0008, U+0009, U+000A, U+000D and U+001B type BackSpace, Tab,
     // Return, Return and Escape; other C0 and C1 controls (the undefined
     // bytes of Windows-1252 arrive as C1 controls) type nothing.
+    // With the fallback kVirtualKeyboard, a text with a character the layout
+    // lacks goes through the compositor's typist instead of the keys (the
+    // modifiers are released all the same); when that sends nothing, the
+    // keys type it with Ctrl+Shift+U.
     ReleasedModifiers Type(std::span<const char32_t> text, VirtualKeys& keys);
 
   private:
@@ -114,6 +147,14 @@ class TextTyper {
     // nullopt when the layout lacks U or has the hex digits at no one level.
     static std::optional<HexKeys> FindHexKeys(const Layout& layout);
 
+    // A printable character the layout has no key for.
+    bool Lacks(char32_t character) const;
+    // Types text through the compositor when it needs it; false when the
+    // keys must type it.
+    bool TypeThroughCompositor(std::span<const char32_t> text);
+    // The compositor's typist is missing or lost: Ctrl+Shift+U from now on.
+    void FallBack(const std::string& why);
+    void TypeWithKeys(std::span<const char32_t> text, VirtualKeys& keys);
     // Pauses when kBurstKeys key events went out since the last pause.
     void Breathe(VirtualKeys& keys);
     void TypeChar(char32_t character, VirtualKeys& keys);
@@ -133,6 +174,7 @@ class TextTyper {
     UnicodeInput fallback_;
     WarningSink warn_;
     Pause pause_;
+    CompositorTypist* compositor_ = nullptr;
     std::optional<HexKeys> hex_keys_;
     std::array<char32_t, kWarnedCapacity> warned_{};
     std::size_t warned_count_ = 0;
