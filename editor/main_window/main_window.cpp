@@ -127,6 +127,14 @@ bool MainWindow::NoticeKeyboardProblem() {
     return true;
 }
 
+bool MainWindow::NoticeFocusProblem(const std::string& reason) {
+    if (focus_told_ || reason.empty()) return false;
+    focus_told_ = true;
+    std::fprintf(stderr, "zelta: application rules are not followed: %s\n", reason.c_str());
+    ShowFittedMessageBox(kFocusNoticeCaption, reason.c_str(), kKeyboardNoticeButton);
+    return true;
+}
+
 void MainWindow::SetupViews() {
     settings_ = ReadEditorSettings(config_path_.c_str());
     SetTopmost(settings_.on_top == 1);

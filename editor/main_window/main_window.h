@@ -68,6 +68,10 @@ class MainWindow : public ui::Dialog {
     // call tells. Returns whether it told. The program calls it before it
     // shows the window, so that the box stands on its own.
     bool NoticeKeyboardProblem();
+    // When the file has application rules and the desktop does not tell the
+    // focused application, says so once, the same way: reason is what
+    // ZeltaFocusError() gives ("" for nothing to tell). Returns whether it told.
+    bool NoticeFocusProblem(const std::string& reason);
 
     // Set while one of the editor's own modal dialogs is open.
     void SetDialogOpen(bool open) { dialog_open_ = open; }
@@ -165,6 +169,7 @@ class MainWindow : public ui::Dialog {
     bool poll_busy_ = false;
     bool installed_ = false;
     bool keyboard_problem_ = false;
+    bool focus_told_ = false;
     bool stopped_ = false;
 };
 

@@ -88,6 +88,7 @@ int RunMainWindow(ui::Application& application, const CommandLine& line, Look3D&
     window.Create();
     if (window.Stopped()) return 0;
     window.NoticeKeyboardProblem();
+    window.NoticeFocusProblem(ZeltaFocusError());
     NoticeConfigProblem(line);
     instance.SetShowHandler([&window] { return window.ShowFromSecondStart(); });
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,

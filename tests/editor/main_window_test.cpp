@@ -255,6 +255,30 @@ TEST_F(MainWindowTest, UnreachableKeyboardIsToldOnce) {
     EXPECT_TRUE(shows_whole);
 }
 
+// On a desktop that does not tell the focused application, the reason is
+// told once, in a box of its own; no reason, no box.
+TEST_F(MainWindowTest, UnfollowedFocusIsToldOnce) {
+    Open(kConfig);
+    std::string caption;
+    std::string message;
+    int boxes = 0;
+    auto modal = WhenModal([&] {
+        if (ui::Dialog* box = ui::FindDialog(kMessageBoxTemplate)) {
+            ++boxes;
+            caption = box->Caption();
+            message = box->ItemText(kMessageTextId);
+            PressMessageBoxButton(1);
+        }
+    });
+    EXPECT_FALSE(window_->NoticeFocusProblem(""));
+    const std::string reason = "KDE Plasma does not tell programs which window has the focus.";
+    EXPECT_TRUE(window_->NoticeFocusProblem(reason));
+    EXPECT_FALSE(window_->NoticeFocusProblem(reason)) << "told once";
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(caption, "Application rules");
+    EXPECT_EQ(message, reason);
+}
+
 // Runs in a child process whose hook library has another version stamp.
 TEST_F(MainWindowTest, VersionMismatchChild) {
     if (std::getenv("ZELTA_VERSION_CHILD") == nullptr) GTEST_SKIP() << "runs as a child only";
