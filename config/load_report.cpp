@@ -581,8 +581,7 @@ std::size_t CountLoadProblems(const profile::Snapshot& file) {
     MapTable table;
     std::vector<LoadProblem> notes = LoadWithNotes(file, table);
     std::size_t count = VisitLoadProblems(file, table, std::move(notes), [](const LoadProblem&) {});
-    ClearMapTable(table);
-    StoreMap(table, 0, nullptr);
+    ReleaseMapTable(table);
     return count;
 }
 

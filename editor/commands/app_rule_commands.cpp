@@ -92,7 +92,7 @@ std::vector<RuleRow> ReadRows(const profile::Snapshot& file) {
             rows.push_back(std::move(row));
         }
     }
-    ClearMapTable(table);
+    ReleaseMapTable(table);
     return rows;
 }
 

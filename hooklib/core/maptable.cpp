@@ -64,6 +64,11 @@ void ClearMapTable(MapTable& table) {
     table.count = 0;
 }
 
+void ReleaseMapTable(MapTable& table) {
+    ClearMapTable(table);
+    StoreMap(table, 0, nullptr);
+}
+
 void StoreMap(MapTable& table, unsigned slot, MapString* map) {
     FreeMapString(table.maps[slot]);
     table.maps[slot] = map;

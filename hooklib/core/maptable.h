@@ -99,6 +99,9 @@ struct MapTable {
 void ResetMapTable(MapTable& table);
 // Releases and empties slots 1 to 100; count becomes 0; slot 0 stays.
 void ClearMapTable(MapTable& table);
+// Releases and empties every slot, the selector map's too: for a table that
+// a tool loaded and is done with.
+void ReleaseMapTable(MapTable& table);
 // Replaces the map string of a slot, releasing the old one.
 void StoreMap(MapTable& table, unsigned slot, MapString* map);
 

@@ -238,8 +238,7 @@ int CheckCommand(int argc, char** argv) {
     PrintApplications(*file, table);
     std::printf("\n");
     bool clean = PrintProblems(*file, table, std::move(notes)) == 0;
-    ClearMapTable(table);
-    StoreMap(table, 0, nullptr);
+    ReleaseMapTable(table);
     return clean ? 0 : 1;
 }
 
