@@ -8,12 +8,20 @@
 // answers no connection and is replaced by the next start. A lock file in the
 // folder makes "is one running? else I am it" one step for starts that race.
 //
-// Thread safety: GUI thread only.
+// The protocol: the later start writes the line "show\n"; the running editor
+// answers each such line with one line (a word on its window's state). Other
+// lines are ignored; a line longer than kMaxLineBytes ends the connection.
+//
+// A plain Unix stream socket watched by QSocketNotifier, so that the editor
+// needs no network library.
+//
+// Thread safety: one InstanceSocket per thread; a first copy answers on the
+// thread that claimed it, which must run a Qt event loop.
 #pragma once
 
-#include <QLocalServer>
 #include <QObject>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -33,13 +41,19 @@ class InstanceSocket : public QObject {
         kAlone,   // no socket could be had; runs without the one-copy rule
     };
 
+    // The longest request line a connection may send.
+    static constexpr std::size_t kMaxLineBytes = 256;
+
     // folder: where the socket lives (InstanceFolder() in the program).
     explicit InstanceSocket(QString folder, QObject* parent = nullptr);
+    // Closes every connection; removes the socket file while it is still
+    // the one this copy made.
     ~InstanceSocket() override;
 
     // Becomes the first copy, or asks the running one to show its window.
-    // detail receives what went wrong for kAlone, or the running copy's
-    // answer for kSecond.
+    // detail receives what went wrong for kAlone (no socket file is left
+    // then), or the running copy's answer for kSecond (empty when it did not
+    // answer within 3 s).
     Role Claim(QString* detail);
 
     QString socketPath() const;
@@ -51,13 +65,19 @@ class InstanceSocket : public QObject {
     void SetShowHandler(ShowHandler handler) { show_handler_ = std::move(handler); }
 
   private:
+    struct Listener;
+    struct Connection;
+
     void AcceptConnections();
-    void Answer(class QLocalSocket* connection);
+    void ReadRequests(Connection* connection);
+    // Answers each whole line; false when the connection must end.
+    bool AnswerWholeLines(Connection* connection);
+    void Drop(std::uint64_t id);
     bool AskRunningCopy(QString* answer);
     bool Listen(QString* error);
 
     QString folder_;
-    std::unique_ptr<QLocalServer> server_;
+    std::unique_ptr<Listener> listener_;
     ShowHandler show_handler_;
 };
 

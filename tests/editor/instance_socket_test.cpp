@@ -8,11 +8,14 @@
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QFile>
-#include <QLocalSocket>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/scratch_folder.h"
 
@@ -97,6 +100,98 @@ TEST_F(InstanceSocketTest, StaleSocketDoesNotBlock) {
     ASSERT_TRUE(QFile::exists(probe.socketPath()));
     QString detail;
     EXPECT_EQ(probe.Claim(&detail), InstanceSocket::Role::kFirst) << detail.toStdString();
+    EXPECT_EQ(ClaimFromAnotherThread(instance_folder_, &detail), InstanceSocket::Role::kSecond);
+}
+
+// A later start of the same user as a raw client: sends each part of parts
+// in turn, closes its sending side and collects everything the first copy
+// answers until it closes the connection.
+std::string Converse(const QString& socket_path, const std::vector<std::string>& parts) {
+    std::atomic<bool> done = false;
+    std::string answered;
+    std::thread later([&] {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socket_path.toLocal8Bit().constData(),
+                     sizeof address.sun_path - 1);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            timeval patience{30, 0};  // guards against a hang only
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+            for (const std::string& part : parts) {
+                [[maybe_unused]] auto sent = ::send(fd, part.data(), part.size(), MSG_NOSIGNAL);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            ::shutdown(fd, SHUT_WR);
+            char chunk[64];
+            for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0;)
+                answered.append(chunk, got);
+        }
+        ::close(fd);
+        done = true;
+    });
+    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    later.join();
+    return answered;
+}
+
+struct ConversationCase {
+    const char* name;
+    std::vector<std::string> parts;
+    const char* answered;
+    int shown;
+};
+
+class InstanceSocketConversationTest : public InstanceSocketTest,
+                                       public ::testing::WithParamInterface<ConversationCase> {};
+
+// Each whole line "show" is answered, lines in pieces are put together,
+// other lines are ignored, and a line too long ends the connection unheard.
+TEST_P(InstanceSocketConversationTest, AnswersEachShowLine) {
+    const ConversationCase& c = GetParam();
+    InstanceSocket first(instance_folder_);
+    QString detail;
+    ASSERT_EQ(first.Claim(&detail), InstanceSocket::Role::kFirst) << detail.toStdString();
+    int shown = 0;
+    first.SetShowHandler([&] {
+        ++shown;
+        return QStringLiteral("normal");
+    });
+    EXPECT_EQ(Converse(first.socketPath(), c.parts), c.answered);
+    EXPECT_EQ(shown, c.shown);
+}
+
+const std::string kTooLong(InstanceSocket::kMaxLineBytes + 1, 'a');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InstanceSocketConversationTest,
+    ::testing::Values(ConversationCase{"Show", {"show\n"}, "normal\n", 1},
+                      ConversationCase{"InPieces", {"sh", "ow", "\n"}, "normal\n", 1},
+                      ConversationCase{"Twice", {"show\nshow\n"}, "normal\nnormal\n", 2},
+                      ConversationCase{
+                          "OtherLinesIgnored", {"hello\nshow \nshow\n"}, "normal\n", 1},
+                      ConversationCase{"NoWholeLine", {"show"}, "", 0},
+                      ConversationCase{"Nothing", {}, "", 0},
+                      ConversationCase{"TooLongEndsIt", {kTooLong, "\nshow\n"}, "", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The socket file goes with the copy that made it, unless another copy has
+// put its own there meanwhile.
+TEST_F(InstanceSocketTest, SocketFileGoesWithItsCopyOnly) {
+    QString detail;
+    auto first = std::make_unique<InstanceSocket>(instance_folder_);
+    ASSERT_EQ(first->Claim(&detail), InstanceSocket::Role::kFirst) << detail.toStdString();
+    const QString path = first->socketPath();
+    first.reset();
+    EXPECT_FALSE(QFile::exists(path));
+
+    first = std::make_unique<InstanceSocket>(instance_folder_);
+    ASSERT_EQ(first->Claim(&detail), InstanceSocket::Role::kFirst) << detail.toStdString();
+    ASSERT_EQ(::unlink(QFile::encodeName(path).constData()), 0);
+    InstanceSocket later(instance_folder_);
+    ASSERT_EQ(later.Claim(&detail), InstanceSocket::Role::kFirst) << detail.toStdString();
+    first.reset();
+    EXPECT_TRUE(QFile::exists(path));
     EXPECT_EQ(ClaimFromAnotherThread(instance_folder_, &detail), InstanceSocket::Role::kSecond);
 }
 
