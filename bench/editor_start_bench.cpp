@@ -6,10 +6,14 @@
 // exit) is measured too: it unbinds the characters bound at the start.
 //
 // With bindings:1 the example maps as they are; bindings:0 is the floor, the
-// same maps with nothing to bind. The counters rss_mb and pss_mb are the
-// editor's memory (from /proc/PID/smaps_rollup) half a second after its
-// window is shown. Needs Xvfb and openbox. Run by hand:
-//   build/release/bench/bench_editor_start --benchmark_repetitions=7
+// same maps with nothing to bind. Each case starts its program 7 times; the
+// time column is their mean, and the counters are medians of the 7: shown_ms
+// (start to window shown), stop_ms, and rss_mb and pss_mb, the program's
+// memory (from /proc/PID/smaps_rollup) half a second after its window is
+// shown. BM_PlainDialogStartToWindowShown measures a plain Qt 6 Widgets
+// dialog (bench_plain_dialog) the same way under the same Xvfb and openbox:
+// what any Qt program holds. Needs Xvfb and openbox. Run by hand:
+//   build/release/bench/bench_editor_start
 // ZELTA_BINARY_DIR names another build tree whose bin/zelta the cases with
 // other:1 start, so that two builds are compared in one run (best with
 // --benchmark_enable_random_interleaving=true); without it they are skipped.
@@ -24,6 +28,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -183,6 +188,59 @@ std::string EditorPath(bool other) {
     return other ? std::string(dir) + "/bin/zelta" : std::string(ZELTA_EDITOR_PATH);
 }
 
+// What one start cost.
+struct Sample {
+    double shown_ms = 0;
+    double stop_ms = 0;
+    Memory memory;
+};
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    if (n == 0) return 0;
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The medians of the samples as the case's counters.
+void ReportMedians(benchmark::State& state, const std::vector<Sample>& samples) {
+    auto median = [&](auto field) {
+        std::vector<double> values;
+        for (const Sample& sample : samples) values.push_back(field(sample));
+        return Median(std::move(values));
+    };
+    state.counters["shown_ms"] = median([](const Sample& s) { return s.shown_ms; });
+    state.counters["stop_ms"] = median([](const Sample& s) { return s.stop_ms; });
+    state.counters["rss_mb"] = median([](const Sample& s) { return s.memory.rss_mb; });
+    state.counters["pss_mb"] = median([](const Sample& s) { return s.memory.pss_mb; });
+}
+
+// Starts argv, waits for its window, lets the start finish, reads its memory
+// and stops it; false, with the case skipped, when no window came or the
+// program did not exit.
+bool StartOnce(benchmark::State& state, Desktop& desktop, const std::vector<std::string>& argv,
+               const std::vector<std::string>& env, Sample* sample) {
+    desktop.Drain();
+    auto start = Clock::now();
+    pid_t pid = Spawn(argv, env);
+    bool shown = desktop.WaitShown(pid, 30s);
+    auto shown_at = Clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(shown_at - start).count());
+    sample->shown_ms = std::chrono::duration<double, std::milli>(shown_at - start).count();
+    // Let the start finish before it is stopped.
+    std::this_thread::sleep_for(500ms);
+    sample->memory = ReadMemory(pid);
+    auto stop = Clock::now();
+    kill(pid, SIGTERM);
+    bool exited = WaitExit(pid, 10s);
+    sample->stop_ms = std::chrono::duration<double, std::milli>(Clock::now() - stop).count();
+    if (!shown || !exited)
+        state.SkipWithError(shown ? "the program did not exit" : "no window shown");
+    return shown && exited;
+}
+
+constexpr int kStarts = 7;
+
 void BM_EditorStartToWindowShown(benchmark::State& state) {
     const bool other = state.range(1) != 0;
     if (other && std::getenv("ZELTA_BINARY_DIR") == nullptr) {
@@ -222,35 +280,17 @@ void BM_EditorStartToWindowShown(benchmark::State& state) {
             if (static_cast<unsigned char>(c) >= 0x80) c = 'x';
         }
     }
-    double stop_ms = 0;
-    Memory memory_sum;
+    std::vector<Sample> samples;
     for (auto _ : state) {
         std::ofstream(ini, std::ios::binary) << example << (has_shown_line ? "" : shown_line);
-        desktop.Drain();
-        auto start = Clock::now();
-        pid_t editor = Spawn({EditorPath(other), "--ini", ini, "--keyboard", "x11"}, env);
-        bool shown = desktop.WaitShown(editor, 30s);
-        auto shown_at = Clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(shown_at - start).count());
-        // Let the start finish before it is stopped.
-        std::this_thread::sleep_for(500ms);
-        const Memory memory = ReadMemory(editor);
-        memory_sum.rss_mb += memory.rss_mb;
-        memory_sum.pss_mb += memory.pss_mb;
-        auto stop = Clock::now();
-        kill(editor, SIGTERM);
-        bool exited = WaitExit(editor, 10s);
-        stop_ms += std::chrono::duration<double, std::milli>(Clock::now() - stop).count();
-        if (!shown || !exited) {
-            state.SkipWithError(shown ? "the editor did not exit" : "no window shown");
+        Sample sample;
+        if (!StartOnce(state, desktop, {EditorPath(other), "--ini", ini, "--keyboard", "x11"}, env,
+                       &sample)) {
             break;
         }
+        samples.push_back(sample);
     }
-    state.counters["stop_ms"] = benchmark::Counter(stop_ms, benchmark::Counter::kAvgIterations);
-    state.counters["rss_mb"] =
-        benchmark::Counter(memory_sum.rss_mb, benchmark::Counter::kAvgIterations);
-    state.counters["pss_mb"] =
-        benchmark::Counter(memory_sum.pss_mb, benchmark::Counter::kAvgIterations);
+    ReportMedians(state, samples);
     fs::remove_all(dir);
 }
 BENCHMARK(BM_EditorStartToWindowShown)
@@ -258,7 +298,29 @@ BENCHMARK(BM_EditorStartToWindowShown)
     ->ArgsProduct({{1, 0}, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(kStarts);
+
+void BM_PlainDialogStartToWindowShown(benchmark::State& state) {
+    Desktop desktop;
+    if (!desktop.ready()) {
+        state.SkipWithError("no Xvfb with openbox");
+        return;
+    }
+    std::vector<Sample> samples;
+    for (auto _ : state) {
+        Sample sample;
+        if (!StartOnce(state, desktop, {ZELTA_PLAIN_DIALOG_PATH}, {"DISPLAY=" + desktop.display()},
+                       &sample)) {
+            break;
+        }
+        samples.push_back(sample);
+    }
+    ReportMedians(state, samples);
+}
+BENCHMARK(BM_PlainDialogStartToWindowShown)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kStarts);
 
 }  // namespace
 
