@@ -78,7 +78,7 @@ double Median(std::vector<double> values) {
 }
 
 void Report(const char* what, const std::vector<double>& times) {
-    std::printf("%-40s median %7.1f ms  (min %.1f, max %.1f, %zu rounds)\n", what, Median(times),
+    std::printf("%-48s median %7.1f ms  (min %.1f, max %.1f, %zu rounds)\n", what, Median(times),
                 times.empty() ? 0 : *std::min_element(times.begin(), times.end()),
                 times.empty() ? 0 : *std::max_element(times.begin(), times.end()), times.size());
 }
@@ -99,30 +99,43 @@ int main(int argc, char** argv) {
                         {"WAYLAND_DISPLAY=" + sway.Socket(), "XDG_RUNTIME_DIR=" + sway.Folder()},
                         (report.path() / "client").string());
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const std::string text = zelta::testing::kMixed79;
     const std::string text_file = (report.path() / "text").string();
-
-    struct Tool {
-        const char* what;
-        std::vector<std::string> command;
-    };
-    std::vector<Tool> tools = {
-        {"zelta-cli type --keyboard wayland",
-         {ZELTA_CLI_PATH, "type", "--keyboard", "wayland", text}},
-    };
-    if (access("/usr/bin/wtype", X_OK) == 0) tools.push_back({"wtype", {"wtype", text}});
-    std::printf("79 characters of mixed scripts on headless sway, start to last character:\n");
-    for (const Tool& tool : tools) {
-        std::vector<double> times;
-        for (int i = 0; i < rounds; ++i) {
-            const double ms = Round(tool.command, sway, user, text_file, text.size());
-            if (ms < 0) {
-                std::fprintf(stderr, "%s: the text did not arrive\n", tool.what);
-                continue;
+    std::string ascii;
+    for (int i = 0; i < 79; ++i) ascii += static_cast<char>('a' + i % 26);
+    std::string emoji;  // U+1F600 to U+1F64E
+    for (char32_t c = 0x1F600; c < 0x1F600 + 79; ++c) {
+        emoji += static_cast<char>(0xF0 | (c >> 18));
+        emoji += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        emoji += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        emoji += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    const struct {
+        const char* name;
+        std::string text;
+    } texts[] = {{"79 ASCII letters", ascii},
+                 {"79 different emoji", emoji},
+                 {"79 characters of mixed scripts", zelta::testing::kMixed79}};
+    const bool have_wtype = access("/usr/bin/wtype", X_OK) == 0;
+    std::printf("headless sway, from the start of the command to the last character:\n");
+    for (const auto& t : texts) {
+        auto measure = [&](const std::vector<std::string>& command, const char* tool) {
+            std::vector<double> times;
+            for (int i = 0; i < rounds; ++i) {
+                const double ms = Round(command, sway, user, text_file, t.text.size());
+                if (ms < 0) {
+                    std::fprintf(stderr, "%s: the text did not arrive\n", tool);
+                    continue;
+                }
+                times.push_back(ms);
             }
-            times.push_back(ms);
-        }
-        Report(tool.what, times);
+            Report((std::string(t.name) + ", " + tool).c_str(), times);
+            return Median(times);
+        };
+        double mirla =
+            measure({ZELTA_CLI_PATH, "type", "--keyboard", "wayland", t.text}, "zelta-cli type");
+        if (!have_wtype) continue;
+        double wtype = measure({"wtype", t.text}, "wtype");
+        if (mirla > 0) std::printf("  wtype / zelta-cli type: %.1f\n", wtype / mirla);
     }
     return 0;
 }
