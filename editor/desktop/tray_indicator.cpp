@@ -69,10 +69,7 @@ void TrayIndicator::EnableEntries() {
 }
 
 TrayIndicator::TrayIndicator(MainWindow& window, QString program)
-    : window_(window),
-      program_(std::move(program)),
-      icon_(ui::LoadIcon("MAIN")),
-      off_icon_(MarkedOffIcon(icon_)) {
+    : window_(window), program_(std::move(program)), icon_(ui::LoadIcon("MAIN")) {
     tray_.setContextMenu(&menu_);
     connect(&menu_, &QMenu::aboutToShow, this, &TrayIndicator::EnableEntries);
     connect(&tray_, &QSystemTrayIcon::activated, this,
@@ -91,6 +88,8 @@ TrayIndicator::~TrayIndicator() {
 void TrayIndicator::Refresh() {
     const std::uint8_t selected = GETSELECTED();
     marked_off_ = selected == 0;
+    // Drawn only once no map is current: most sessions never need it.
+    if (marked_off_ && off_icon_.isNull()) off_icon_ = MarkedOffIcon(icon_);
     tray_.setIcon(marked_off_ ? off_icon_ : icon_);
     tray_.setToolTip(
         QStringLiteral("Mirla: ") +

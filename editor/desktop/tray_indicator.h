@@ -57,7 +57,7 @@ class TrayIndicator : public QObject {
     QMenu menu_;
     QSystemTrayIcon tray_;
     QIcon icon_;
-    QIcon off_icon_;
+    QIcon off_icon_;  // MarkedOffIcon(icon_), made when first shown
     bool marked_off_ = false;
 };
 
