@@ -13,8 +13,10 @@ add_library(zelta_resources STATIC
 target_include_directories(zelta_resources PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(zelta_resources PUBLIC zelta_ui)
 # Qt puts the icons into an object library that every user links, so they
-# are registered without an explicit initialisation call.
+# are registered without an explicit initialisation call. Stored as they are:
+# compressed, reading them would bring in the decompressor's code for 1 kB.
 qt_add_resources(zelta_resources zelta_icons
   PREFIX /icons
   BASE ${CMAKE_CURRENT_LIST_DIR}/icons
+  OPTIONS --no-compress
   FILES ${CMAKE_CURRENT_LIST_DIR}/icons/MAIN.xpm ${CMAKE_CURRENT_LIST_DIR}/icons/XDEADKEY.xpm)
