@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "platform/hook/wayland/display_wait.h"
 
@@ -66,7 +67,9 @@ struct ToplevelFocusWatch::Connection {
         static_cast<Connection*>(data)->list.Done(IdOf(handle));
     }
     static void HandleClosed(void* data, zwlr_foreign_toplevel_handle_v1* handle) {
-        static_cast<Connection*>(data)->list.Remove(IdOf(handle));
+        auto& connection = *static_cast<Connection*>(data);
+        connection.list.Remove(IdOf(handle));
+        std::erase(connection.handles, handle);
         zwlr_foreign_toplevel_handle_v1_destroy(handle);
     }
     static void HandleParent(void*, zwlr_foreign_toplevel_handle_v1*,
@@ -82,6 +85,9 @@ struct ToplevelFocusWatch::Connection {
     wl_display* display = nullptr;
     wl_registry* registry = nullptr;
     zwlr_foreign_toplevel_manager_v1* manager = nullptr;
+    // The handles the compositor made and has not closed: their proxies are
+    // ours to free.
+    std::vector<zwlr_foreign_toplevel_handle_v1*> handles;
     ToplevelList list;
     FocusedToplevel focused;
 };
@@ -95,7 +101,11 @@ const zwlr_foreign_toplevel_handle_v1_listener ToplevelFocusWatch::Connection::k
     HandleState, HandleDone,  HandleClosed, HandleParent};
 
 ToplevelFocusWatch::Connection::~Connection() {
-    // The handles still open go with the connection: nothing is sent for them.
+    // libwayland frees no proxy at the disconnect: the handles still open
+    // are destroyed first.
+    for (zwlr_foreign_toplevel_handle_v1* handle : handles) {
+        zwlr_foreign_toplevel_handle_v1_destroy(handle);
+    }
     if (manager != nullptr) zwlr_foreign_toplevel_manager_v1_destroy(manager);
     if (registry != nullptr) wl_registry_destroy(registry);
     if (display != nullptr) wl_display_disconnect(display);
@@ -117,7 +127,9 @@ void ToplevelFocusWatch::Connection::HandleGlobal(void* data, wl_registry* regis
 
 void ToplevelFocusWatch::Connection::HandleToplevel(void* data, zwlr_foreign_toplevel_manager_v1*,
                                                     zwlr_foreign_toplevel_handle_v1* handle) {
-    static_cast<Connection*>(data)->list.Add(IdOf(handle));
+    auto& connection = *static_cast<Connection*>(data);
+    connection.list.Add(IdOf(handle));
+    connection.handles.push_back(handle);
     zwlr_foreign_toplevel_handle_v1_add_listener(handle, &kHandleListener, data);
 }
 
