@@ -58,13 +58,17 @@ std::string SettingOf(const char* file, const std::string& name) {
 
 }  // namespace
 
-KeyboardLayout::KeyboardLayout(xkb_context* context, xkb_keymap* keymap)
-    : context_(context), keymap_(keymap) {}
-
-KeyboardLayout::~KeyboardLayout() {
-    xkb_keymap_unref(keymap_);
-    xkb_context_unref(context_);
+// The keymap is read once and let go: its characters are all the editor
+// asks of it, and it would hold a compiled keymap for the whole session.
+KeyboardLayout::KeyboardLayout(xkb_context* context, xkb_keymap* keymap) {
+    for (std::size_t evdev = 0; evdev < characters_.size(); ++evdev) {
+        characters_[evdev] = CharacterOf(keymap, static_cast<std::uint16_t>(evdev));
+    }
+    xkb_keymap_unref(keymap);
+    xkb_context_unref(context);
 }
+
+KeyboardLayout::~KeyboardLayout() = default;
 
 std::unique_ptr<KeyboardLayout> KeyboardLayout::FromDisplay() {
     if (std::getenv("DISPLAY") == nullptr) return nullptr;
@@ -119,8 +123,13 @@ std::unique_ptr<KeyboardLayout> KeyboardLayout::FromSystem(const char* settings_
 }
 
 std::optional<unsigned char> KeyboardLayout::Character(std::uint16_t evdev) const {
+    if (evdev >= characters_.size()) return std::nullopt;
+    return characters_[evdev];
+}
+
+std::optional<unsigned char> KeyboardLayout::CharacterOf(xkb_keymap* keymap, std::uint16_t evdev) {
     const xkb_keysym_t* keysyms = nullptr;
-    int count = xkb_keymap_key_get_syms_by_level(keymap_, evdev + kX11Offset, 0, 0, &keysyms);
+    int count = xkb_keymap_key_get_syms_by_level(keymap, evdev + kX11Offset, 0, 0, &keysyms);
     if (count < 1) return std::nullopt;
     char32_t character = DeadKeyAccent(keysyms[0]);
     if (character == 0) character = xkb_keysym_to_utf32(keysyms[0]);

@@ -5,6 +5,8 @@
 // /etc/default/keyboard), through xkbcommon.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -39,10 +41,16 @@ class KeyboardLayout {
     // accent. None for keys that type nothing or nothing Windows-1252 holds.
     std::optional<unsigned char> Character(std::uint16_t evdev) const;
 
+    // Every Linux key code (KEY_CNT): X key codes end at 255 - 8, and a
+    // keymap made from names has none beyond KEY_MAX.
+    static constexpr std::size_t kKeyCodes = 0x300;
+
   private:
+    // Reads every key's character, then releases context and keymap.
     KeyboardLayout(xkb_context* context, xkb_keymap* keymap);
-    xkb_context* context_;
-    xkb_keymap* keymap_;
+    static std::optional<unsigned char> CharacterOf(xkb_keymap* keymap, std::uint16_t evdev);
+
+    std::array<std::optional<unsigned char>, kKeyCodes> characters_;
 };
 
 }  // namespace zelta::app
