@@ -20,14 +20,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kRuntimeWakes = true;
-#else
-constexpr bool kRuntimeWakes = false;
-#endif
-
 TEST(EditorIdle, WakesAboutOnceASecondAtMost) {
-    if (kRuntimeWakes) GTEST_SKIP() << "ThreadSanitizer's own thread wakes the process";
+    if (zelta::testing::kRuntimeWakes)
+        GTEST_SKIP() << "ThreadSanitizer's own thread wakes the process";
     XServer server;
     ASSERT_FALSE(server.display().empty()) << server.error();
     zelta::testing::ScratchFolder folder;

@@ -22,16 +22,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// ThreadSanitizer's runtime keeps a thread of its own in the process that
-// wakes several times a second: under it the count says nothing.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kRuntimeWakes = true;
-#else
-constexpr bool kRuntimeWakes = false;
-#endif
-
 TEST(X11Idle, RunSleepsWhileNothingHappens) {
-    if (kRuntimeWakes) GTEST_SKIP() << "ThreadSanitizer's own thread wakes the process";
+    if (zelta::testing::kRuntimeWakes)
+        GTEST_SKIP() << "ThreadSanitizer's own thread wakes the process";
     XServer server;
     ASSERT_FALSE(server.display().empty()) << server.error();
     zelta::testing::ScratchFolder folder;
@@ -69,7 +62,8 @@ TEST(X11Idle, RunSleepsWhileNothingHappens) {
 // Under a window manager, with an application rule for the focused window:
 // following the focus costs nothing while the focus stays.
 TEST(X11Idle, RunSleepsWhileTheFocusStays) {
-    if (kRuntimeWakes) GTEST_SKIP() << "ThreadSanitizer's own thread wakes the process";
+    if (zelta::testing::kRuntimeWakes)
+        GTEST_SKIP() << "ThreadSanitizer's own thread wakes the process";
     XServer server;
     ASSERT_FALSE(server.display().empty()) << server.error();
     zelta::testing::ScratchFolder folder;

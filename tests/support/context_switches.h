@@ -11,6 +11,14 @@
 
 namespace zelta::testing {
 
+// ThreadSanitizer's runtime keeps a thread of its own in the process that
+// wakes several times a second: under it the count says nothing.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool kRuntimeWakes = true;
+#else
+inline constexpr bool kRuntimeWakes = false;
+#endif
+
 // Voluntary and involuntary context switches of every thread of pid, or -1.
 inline long ContextSwitches(pid_t pid) {
     std::string tasks = "/proc/" + std::to_string(pid) + "/task";
