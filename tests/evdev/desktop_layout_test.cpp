@@ -212,6 +212,7 @@ class FakeSway {
         [[maybe_unused]] ssize_t n = write(stop_fd_, &one, sizeof one);
         thread_.join();
         CloseAll();
+        for (int fd : ended_) close(fd);
         close(listen_fd_);
         close(stop_fd_);
     }
@@ -231,10 +232,13 @@ class FakeSway {
             EXPECT_EQ(write(fd, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
         }
     }
-    // sway exits: every connection closes.
+    // sway exits: every connection ends. Shut down rather than closed, so
+    // that the serving thread, which may be reading one of them, never meets
+    // a number that was reused; they are closed once it has stopped.
     void CloseAll() {
         std::lock_guard lock(mutex_);
-        for (int fd : clients_) close(fd);
+        for (int fd : clients_) shutdown(fd, SHUT_RDWR);
+        ended_.insert(ended_.end(), clients_.begin(), clients_.end());
         clients_.clear();
         subscribed_.clear();
     }
@@ -286,6 +290,7 @@ class FakeSway {
     std::string raw_inputs_;
     std::vector<int> clients_;
     std::vector<int> subscribed_;
+    std::vector<int> ended_;  // shut down, closed at the end
 };
 
 const std::string kUsKeyboard = Keyboard(
