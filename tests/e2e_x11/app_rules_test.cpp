@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "tests/e2e_x11/app_window.h"
 #include "tests/e2e_x11/mirla_process.h"
@@ -54,7 +56,14 @@ class X11AppRules : public ::testing::Test {
     void TearDown() override {
         if (keyboard_ != nullptr) {
             keyboard_->ReleaseAll();
-            if (mirla_ != nullptr) EXPECT_TRUE(keyboard_->KeysDown().empty());
+            // Mirla lets go of a modifier it pressed again once it hears the
+            // release, a moment later.
+            bool up = mirla_ == nullptr;
+            for (int i = 0; i < 200 && !up; ++i) {
+                up = keyboard_->KeysDown().empty();
+                if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_TRUE(up) << "a key stayed down";
         }
         if (mirla_ != nullptr) EXPECT_EQ(mirla_->Stop(), 0) << mirla_->stderr_text();
     }
