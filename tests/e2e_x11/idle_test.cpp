@@ -49,7 +49,9 @@ TEST(X11Idle, RunSleepsWhileNothingHappens) {
     keyboard.Tap(26);
     keyboard.Tap(18);
     ASSERT_TRUE(recorder.WaitForCharacters(2, 2s));
-    std::this_thread::sleep_for(300ms);
+    // And the start's own deferred work (the spare codes are bound 0.6 s
+    // after it), which a quick first text may come before.
+    std::this_thread::sleep_for(1s);
 
     long before = zelta::testing::ContextSwitches(mirla.pid());
     ASSERT_GE(before, 0);
