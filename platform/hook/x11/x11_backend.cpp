@@ -1,6 +1,7 @@
 #include "platform/hook/x11/x11_backend.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
@@ -90,6 +91,10 @@ class X11Backend final : public Backend {
     void Run() EXCLUDES(mutex_);
     void Start() EXCLUDES(mutex_);
     void WatchFocus() EXCLUDES(mutex_);
+    // Whether the connection is gone, also when only xcb's requests (the
+    // focus watch's) have found it broken, which Xlib's handler does not hear
+    // of: an Xlib request then would crash Xlib. Reports the loss once.
+    bool Broken();
     void ReportFocusedApplication() EXCLUDES(mutex_);
     void SelectRootEvents();
     void RunDueWork(Clock::time_point now) EXCLUDES(mutex_);
@@ -233,6 +238,13 @@ void X11Backend::OnConnectionLost(Display*, void* self) {
     backend->ReportStatusChange();
 }
 
+bool X11Backend::Broken() {
+    if (lost_) return true;
+    if (xcb_connection_has_error(XGetXCBConnection(display_)) == 0) return false;
+    OnConnectionLost(display_, this);
+    return true;
+}
+
 void X11Backend::Wake() {
     if (wake_fd_ < 0) return;
     std::uint64_t one = 1;
@@ -277,7 +289,7 @@ void X11Backend::UpdateGrabs(const GrabSet& grabs) {
 // wake from the hook's side.
 void X11Backend::Run() {
     Start();
-    WatchFocus();
+    if (!lost_) WatchFocus();
     while (!stop_ && !lost_) {
         RunDueWork(Clock::now());
         DispatchEvents();
@@ -316,7 +328,7 @@ void X11Backend::Start() {
 void X11Backend::WatchFocus() {
     focus_watch_ = std::make_unique<FocusWatch>(display_, static_cast<std::uint32_t>(getpid()));
     focus_watch_->Start();
-    ReportFocusedApplication();
+    if (!Broken()) ReportFocusedApplication();
 }
 
 void X11Backend::ReportFocusedApplication() {
@@ -616,6 +628,9 @@ void X11Backend::ApplyUrgentGrabs() {
 }
 
 void X11Backend::ApplyGrabs() {
+    // A broken connection takes no more requests: Xlib would write past its
+    // buffer.
+    if (Broken()) return;
     GrabSet wanted;
     bool devices_changed = false;
     {
