@@ -4,6 +4,8 @@
 #include <wayland-client.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 namespace zelta::hook::wayland {
 namespace {
@@ -39,6 +41,24 @@ Wait WaitFor(wl_display* display, const bool& done, WaitClock::time_point deadli
 }
 
 }  // namespace
+
+wl_display* ConnectDisplay(const std::string& name, std::string& error) {
+    std::string chosen = name;
+    if (chosen.empty()) {
+        const char* variable = std::getenv("WAYLAND_DISPLAY");
+        if (variable == nullptr || *variable == '\0') {
+            error = "WAYLAND_DISPLAY is not set";
+            return nullptr;
+        }
+        chosen = variable;
+    }
+    wl_display* display = wl_display_connect(chosen.c_str());
+    if (display == nullptr) {
+        error =
+            "cannot connect to the Wayland compositor at " + chosen + ": " + std::strerror(errno);
+    }
+    return display;
+}
 
 Wait RoundTrip(wl_display* display, WaitClock::time_point deadline) {
     bool done = false;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 
 struct wl_display;
 
@@ -18,6 +19,10 @@ enum class Wait {
     kLost,      // the connection ended (wl_display_get_error says why)
     kTimedOut,  // the deadline passed first
 };
+
+// Connects to the compositor named (WAYLAND_DISPLAY's when name is empty);
+// nullptr with error saying why, for a person, when it cannot.
+wl_display* ConnectDisplay(const std::string& name, std::string& error);
 
 // Sends a sync request and handles events until the compositor answered it.
 // A late answer after kTimedOut goes nowhere.

@@ -144,21 +144,8 @@ void ToplevelFocusWatch::Connection::HandleFinished(void* data,
 }
 
 void ToplevelFocusWatch::Connection::Connect() {
-    std::string name = options.display;
-    if (name.empty()) {
-        const char* variable = std::getenv("WAYLAND_DISPLAY");
-        if (variable == nullptr || *variable == '\0') {
-            error = "WAYLAND_DISPLAY is not set";
-            return;
-        }
-        name = variable;
-    }
-    display = wl_display_connect(name.c_str());
-    if (display == nullptr) {
-        error = "cannot connect to the Wayland compositor at " + name + ": " + std::strerror(errno);
-        return;
-    }
-    ReadList();
+    display = ConnectDisplay(options.display, error);
+    if (display != nullptr) ReadList();
 }
 
 void ToplevelFocusWatch::Connection::ReadList() {

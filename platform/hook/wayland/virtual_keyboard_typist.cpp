@@ -1,7 +1,6 @@
 #include "platform/hook/wayland/virtual_keyboard_typist.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <virtual-keyboard-v1-client-protocol.h>
@@ -14,17 +13,16 @@
 #include <ctime>
 #include <optional>
 
+#include "platform/hook/wayland/display_wait.h"
 #include "platform/hook/wayland/keymap_plan.h"
 
 namespace zelta::hook::wayland {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = WaitClock;
 
 // Versions whose events the listeners below handle.
 constexpr std::uint32_t kSeatVersion = 5;
-
-enum class Wait { kDone, kLost, kTimedOut };
 
 struct KeymapDeleter {
     void operator()(xkb_keymap* keymap) const { xkb_keymap_unref(keymap); }
@@ -38,12 +36,6 @@ std::uint32_t NowMilliseconds() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<std::uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
-}
-
-int MillisecondsUntil(Clock::time_point deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
 }
 
 // A sealed memory file holding text and its terminating NUL; -1 on failure.
@@ -83,12 +75,7 @@ struct VirtualKeyboardTypist::Connection {
     TypeResult Upload(std::string text);
     void Strike(xkb_keycode_t code);
 
-    // Round trip to the compositor, up to the timeout.
-    Wait Sync();
-    Wait WaitFor(const bool& done, Clock::time_point deadline);
-    Wait Flush(Clock::time_point deadline);
-    // Reads what is there without waiting.
-    Wait ReadNow();
+    Clock::time_point Deadline() const { return Clock::now() + options.timeout; }
     // Records why the connection is unusable; returns the result to report.
     TypeResult Lose(Wait wait, const char* during);
 
@@ -112,14 +99,9 @@ struct VirtualKeyboardTypist::Connection {
     static void HandleModifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t,
                                 std::uint32_t, std::uint32_t) {}
     static void HandleRepeatInfo(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
-    static void HandleDone(void* data, wl_callback* callback, std::uint32_t) {
-        *static_cast<bool*>(data) = true;
-        wl_callback_destroy(callback);
-    }
     static const wl_registry_listener kRegistryListener;
     static const wl_seat_listener kSeatListener;
     static const wl_keyboard_listener kKeyboardListener;
-    static const wl_callback_listener kSyncListener;
 
     void OnGlobal(wl_registry* registry, std::uint32_t name, const char* interface,
                   std::uint32_t version);
@@ -152,7 +134,6 @@ const wl_seat_listener VirtualKeyboardTypist::Connection::kSeatListener{HandleCa
                                                                         HandleSeatName};
 const wl_keyboard_listener VirtualKeyboardTypist::Connection::kKeyboardListener{
     HandleKeymap, HandleEnter, HandleLeave, HandleKey, HandleModifiers, HandleRepeatInfo};
-const wl_callback_listener VirtualKeyboardTypist::Connection::kSyncListener{HandleDone};
 
 VirtualKeyboardTypist::Connection::~Connection() {
     if (virtual_keyboard != nullptr) zwp_virtual_keyboard_v1_destroy(virtual_keyboard);
@@ -161,27 +142,14 @@ VirtualKeyboardTypist::Connection::~Connection() {
     if (seat != nullptr) wl_seat_destroy(seat);
     if (registry != nullptr) wl_registry_destroy(registry);
     if (display != nullptr) {
-        if (state == TypistState::kReady) Flush(Clock::now() + options.timeout);
+        if (state == TypistState::kReady) Flush(display, Deadline());
         wl_display_disconnect(display);
     }
 }
 
 void VirtualKeyboardTypist::Connection::Connect() {
-    std::string name = options.display;
-    if (name.empty()) {
-        const char* variable = std::getenv("WAYLAND_DISPLAY");
-        if (variable == nullptr || *variable == '\0') {
-            error = "WAYLAND_DISPLAY is not set";
-            return;
-        }
-        name = variable;
-    }
-    display = wl_display_connect(name.c_str());
-    if (display == nullptr) {
-        error = "cannot connect to the Wayland compositor at " + name + ": " + std::strerror(errno);
-        return;
-    }
-    FindGlobals();
+    display = ConnectDisplay(options.display, error);
+    if (display != nullptr) FindGlobals();
 }
 
 void VirtualKeyboardTypist::Connection::FindGlobals() {
@@ -189,7 +157,7 @@ void VirtualKeyboardTypist::Connection::FindGlobals() {
     wl_registry_add_listener(registry, &kRegistryListener, this);
     // The globals; then the seat's capabilities; then the keyboard's keymap.
     for (int round = 0; round < 3; ++round) {
-        if (const Wait wait = Sync(); wait != Wait::kDone) {
+        if (const Wait wait = RoundTrip(display, Deadline()); wait != Wait::kDone) {
             Lose(wait, "reading its globals");
             return;
         }
@@ -276,7 +244,9 @@ void VirtualKeyboardTypist::Connection::OnKeymap(std::uint32_t format, int fd, s
 
 TypeResult VirtualKeyboardTypist::Connection::Type(std::span<const char32_t> text) {
     if (state != TypistState::kReady) return TypeResult::kUnavailable;
-    if (const Wait wait = ReadNow(); wait != Wait::kDone) return Lose(wait, "reading its events");
+    if (const Wait wait = ReadNow(display, Deadline()); wait != Wait::kDone) {
+        return Lose(wait, "reading its events");
+    }
     if (!planner) planner.emplace(user_keymap.get());
     const std::vector<Batch> batches = planner->Plan(text);
     if (batches.empty()) return TypeResult::kTyped;
@@ -304,7 +274,7 @@ TypeResult VirtualKeyboardTypist::Connection::TypeBatch(const Batch& batch) {
         Strike(code);
         // Flushed per key: libwayland ends the connection when its buffer is
         // full and the socket takes no more.
-        if (const Wait wait = Flush(Clock::now() + options.timeout); wait != Wait::kDone) {
+        if (const Wait wait = Flush(display, Deadline()); wait != Wait::kDone) {
             return Lose(wait, "typing");
         }
     }
@@ -331,67 +301,13 @@ TypeResult VirtualKeyboardTypist::Connection::Upload(std::string text) {
     zwp_virtual_keyboard_v1_keymap(virtual_keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd,
                                    static_cast<std::uint32_t>(text.size() + 1));
     close(fd);  // the request holds its own copy
-    const Wait wait = Sync();
+    const Wait wait = RoundTrip(display, Deadline());
     if (wait == Wait::kDone) return TypeResult::kTyped;
     const int cause = wl_display_get_error(display);
     const bool refused =
         wait == Wait::kLost && (cause == EPROTO || cause == ENOMEM || cause == EINVAL);
     Lose(wait, refused ? "taking a keymap (it refused the keymap)" : "taking a keymap");
     return refused ? TypeResult::kKeymapRefused : TypeResult::kLost;
-}
-
-Wait VirtualKeyboardTypist::Connection::Sync() {
-    bool done = false;
-    wl_callback* callback = wl_display_sync(display);
-    wl_callback_add_listener(callback, &kSyncListener, &done);
-    const Wait wait = WaitFor(done, Clock::now() + options.timeout);
-    if (!done) wl_callback_destroy(callback);  // a late answer goes nowhere
-    return wait;
-}
-
-Wait VirtualKeyboardTypist::Connection::WaitFor(const bool& done, Clock::time_point deadline) {
-    for (;;) {
-        if (wl_display_dispatch_pending(display) < 0) return Wait::kLost;
-        if (done) return Wait::kDone;
-        if (const Wait flushed = Flush(deadline); flushed != Wait::kDone) return flushed;
-        if (wl_display_prepare_read(display) != 0) continue;  // events queued meanwhile
-        pollfd readable{wl_display_get_fd(display), POLLIN, 0};
-        const int ready = poll(&readable, 1, MillisecondsUntil(deadline));
-        if (ready <= 0) {
-            wl_display_cancel_read(display);
-            if (ready < 0 && errno == EINTR) continue;
-            return ready == 0 ? Wait::kTimedOut : Wait::kLost;
-        }
-        if (wl_display_read_events(display) < 0) return Wait::kLost;
-    }
-}
-
-Wait VirtualKeyboardTypist::Connection::Flush(Clock::time_point deadline) {
-    while (wl_display_flush(display) < 0) {
-        if (errno != EAGAIN) return Wait::kLost;
-        pollfd writable{wl_display_get_fd(display), POLLOUT, 0};
-        const int ready = poll(&writable, 1, MillisecondsUntil(deadline));
-        if (ready == 0) return Wait::kTimedOut;
-        if (ready < 0 && errno != EINTR) return Wait::kLost;
-    }
-    return Wait::kDone;
-}
-
-Wait VirtualKeyboardTypist::Connection::ReadNow() {
-    while (wl_display_prepare_read(display) != 0) {
-        if (wl_display_dispatch_pending(display) < 0) return Wait::kLost;
-    }
-    if (const Wait flushed = Flush(Clock::now() + options.timeout); flushed != Wait::kDone) {
-        wl_display_cancel_read(display);
-        return flushed;
-    }
-    pollfd readable{wl_display_get_fd(display), POLLIN, 0};
-    if (poll(&readable, 1, 0) > 0) {
-        if (wl_display_read_events(display) < 0) return Wait::kLost;
-    } else {
-        wl_display_cancel_read(display);
-    }
-    return wl_display_dispatch_pending(display) < 0 ? Wait::kLost : Wait::kDone;
 }
 
 TypeResult VirtualKeyboardTypist::Connection::Lose(Wait wait, const char* during) {
@@ -434,7 +350,7 @@ int VirtualKeyboardTypist::fd() const {
 bool VirtualKeyboardTypist::Dispatch() {
     Connection& connection = *connection_;
     if (connection.state != TypistState::kReady) return false;
-    const Wait wait = connection.ReadNow();
+    const Wait wait = ReadNow(connection.display, connection.Deadline());
     if (wait != Wait::kDone) connection.Lose(wait, "reading its events");
     return wait == Wait::kDone;
 }
