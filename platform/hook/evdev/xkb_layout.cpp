@@ -1,7 +1,5 @@
 #include "platform/hook/evdev/xkb_layout.h"
 
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include <linux/input-event-codes.h>
@@ -109,29 +107,6 @@ LayoutNames ParseKeyboardDefaults(std::string_view text) {
             names.options = value;
     }
     return names;
-}
-
-LayoutNames SystemLayoutNames() {
-    const char* vars[] = {"XKB_DEFAULT_RULES", "XKB_DEFAULT_MODEL", "XKB_DEFAULT_LAYOUT",
-                          "XKB_DEFAULT_VARIANT", "XKB_DEFAULT_OPTIONS"};
-    std::string values[5];
-    bool any = false;
-    for (int i = 0; i < 5; ++i) {
-        const char* value = std::getenv(vars[i]);
-        if (value != nullptr && value[0] != '\0') {
-            values[i] = value;
-            any = true;
-        }
-    }
-    if (any) return {values[0], values[1], values[2], values[3], values[4]};
-    std::ifstream file("/etc/default/keyboard");
-    if (file) {
-        std::stringstream text;
-        text << file.rdbuf();
-        LayoutNames names = ParseKeyboardDefaults(text.str());
-        if (!names.layout.empty()) return names;
-    }
-    return {"", "", "us", "", ""};
 }
 
 std::unique_ptr<Layout> Layout::Create(const LayoutNames& names, std::string* error) {

@@ -31,10 +31,6 @@ struct LayoutNames {
 // Debian /etc/default/keyboard file (shell syntax, values optionally quoted).
 LayoutNames ParseKeyboardDefaults(std::string_view text);
 
-// The layout of this system: the XKB_DEFAULT_* environment variables when any
-// is set, else /etc/default/keyboard, else the US layout.
-LayoutNames SystemLayoutNames();
-
 // One key press that types a character: the evdev key code with Shift and/or
 // the level-3 shift (AltGr) held, Caps Lock off and nothing else held.
 struct Stroke {
