@@ -118,6 +118,7 @@ class EvdevBackend final : public Backend {
     std::unique_ptr<LinuxDeviceSource> source_;
     std::unique_ptr<DeviceWatcher> watcher_;
     std::unique_ptr<CompositorTypist> compositor_;  // made here, used on the thread
+    std::unique_ptr<ClipboardTypist> clipboard_;    // made here, used on the thread
     std::unique_ptr<wayland::FocusWatch> focus_;    // made here, used on the thread
     // The texts focus_error_ points at: written before it points at them.
     std::string focus_unfollowed_;
@@ -153,8 +154,17 @@ bool EvdevBackend::Install(HookProc proc) {
     if (watcher_->fd() < 0) Warn("cannot watch " + paths_.input_dir + " for new keyboards");
     typer_ = std::make_unique<TextTyper>(*layout_, UnicodeInputFromEnvironment(), Warn,
                                          &LetReadersCatchUp);
-    if (typer_->fallback() == UnicodeInput::kVirtualKeyboard) compositor_ = ConnectCompositor();
+    const UnicodeInput chosen = typer_->fallback();
+    if (chosen == UnicodeInput::kVirtualKeyboard || chosen == UnicodeInput::kClipboard) {
+        compositor_ = ConnectCompositor();
+    }
     typer_->SetCompositor(compositor_.get());
+    if (chosen == UnicodeInput::kClipboard) {
+        clipboard_ = ConnectClipboard(
+            PasteKeysFromEnvironment(),
+            [typer = typer_.get()](PasteKeys keys) { return typer->StrikePaste(keys); });
+        typer_->SetClipboard(clipboard_.get());
+    }
     StartFocusWatch();
     router_ = std::make_unique<KeyRouter>(
         *source_, *keyboard_, *typer_, chars_, proc, layout_->level3_key(),
@@ -198,7 +208,8 @@ void EvdevBackend::Run(KeyRouter& router) {
                     {watcher_->fd(), POLLIN, 0},
                     {compositor_ && compositor_->ready() ? compositor_->fd() : -1, POLLIN, 0},
                     {focus_ ? focus_->fd() : -1, POLLIN, 0},
-                    {desktop_->fd(), POLLIN, 0}});
+                    {desktop_->fd(), POLLIN, 0},
+                    {clipboard_ && clipboard_->ready() ? clipboard_->fd() : -1, POLLIN, 0}});
         for (int fd : devices) fds.push_back({fd, POLLIN, 0});
         // Retries only while a keyboard is not ours, on time even while
         // events keep coming.
@@ -221,13 +232,15 @@ void EvdevBackend::Run(KeyRouter& router) {
         if (fds[0].revents != 0) return;
         // Devices first: a node that appeared may reuse a closed device's fd.
         bool readable = false;
-        for (std::size_t i = 6; i < fds.size(); ++i) readable |= fds[i].revents != 0;
+        for (std::size_t i = 7; i < fds.size(); ++i) readable |= fds[i].revents != 0;
         if (readable) router.DevicesReadable();
         if (fds[1].revents & POLLIN) router.LightsReadable();
         // Keeps the user's keymap current, and the compositor's queue to us short.
         if (fds[3].revents != 0) compositor_->Dispatch();
         if (fds[4].revents != 0) FollowFocus();
         if (fds[5].revents != 0) FollowLayout(router);
+        // Serves the user's clipboard that a paste put back.
+        if (fds[6].revents != 0) clipboard_->Dispatch();
         if (fds[2].revents & POLLIN) {
             watcher_->Read([&router](const std::string& path) { router.DeviceAppeared(path); },
                            [&router](const std::string& path) { router.DeviceRemoved(path); });
@@ -297,6 +310,7 @@ void EvdevBackend::Release() {
     if (router_) router_->Stop();
     router_.reset();
     typer_.reset();
+    clipboard_.reset();
     focus_error_ = nullptr;
     focus_.reset();
     compositor_.reset();

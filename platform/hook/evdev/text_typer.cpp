@@ -60,6 +60,7 @@ UnicodeInput UnicodeInputFromEnvironment() {
         if (std::strcmp(chosen, "alt-keypad") == 0) return UnicodeInput::kAltKeypad;
         if (std::strcmp(chosen, "ctrl-shift-u") == 0) return UnicodeInput::kCtrlShiftU;
         if (std::strcmp(chosen, "virtual-keyboard") == 0) return UnicodeInput::kVirtualKeyboard;
+        if (std::strcmp(chosen, "clipboard") == 0) return UnicodeInput::kClipboard;
     }
     if (IsSet(std::getenv("WAYLAND_DISPLAY"))) return UnicodeInput::kVirtualKeyboard;
     // Ctrl+U erases the line on the console, so the console never gets it.
@@ -84,8 +85,70 @@ void TextTyper::SetCompositor(CompositorTypist* compositor) {
     }
 }
 
+void TextTyper::SetClipboard(CompositorTypist* clipboard) {
+    clipboard_ = clipboard;
+    if (fallback_ != UnicodeInput::kClipboard) return;
+    if (clipboard_ == nullptr) {
+        DropClipboard("no clipboard of the compositor was asked for");
+    } else if (!clipboard_->ready()) {
+        DropClipboard(clipboard_->error());
+    }
+}
+
+void TextTyper::DropClipboard(const std::string& why) {
+    fallback_ = CompositorReady() ? UnicodeInput::kVirtualKeyboard : UnicodeInput::kCtrlShiftU;
+    if (!warn_) return;
+    warn_("the clipboard cannot be used to paste characters the keyboard layout lacks (" + why +
+          "); they are typed " +
+          (fallback_ == UnicodeInput::kVirtualKeyboard
+               ? "through the compositor's virtual keyboard instead"
+               : "as Ctrl+Shift+U and their hex code instead, which GTK and IBus understand"));
+}
+
+UnicodeInput TextTyper::KeysEntry() const {
+    if (fallback_ == UnicodeInput::kVirtualKeyboard || fallback_ == UnicodeInput::kClipboard) {
+        return UnicodeInput::kCtrlShiftU;
+    }
+    return fallback_;
+}
+
+bool TextTyper::StrikePaste(PasteKeys paste) {
+    if (typing_keys_ == nullptr) return false;
+    VirtualKeys& keys = *typing_keys_;
+    std::uint16_t v = KEY_V;  // where the layout has no v: the key programs fall back to
+    if (std::optional<Stroke> stroke = layout_.Find(U'v');
+        stroke && !stroke->shift && !stroke->level3) {
+        v = stroke->code;
+    }
+    switch (paste) {
+        case PasteKeys::kCtrlV:
+            keys.Press(KEY_LEFTCTRL);
+            keys.Tap(v);
+            keys.Release(KEY_LEFTCTRL);
+            break;
+        case PasteKeys::kShiftInsert:
+            keys.Press(KEY_LEFTSHIFT);
+            keys.Tap(KEY_INSERT);
+            keys.Release(KEY_LEFTSHIFT);
+            break;
+        case PasteKeys::kCtrlShiftV:
+            keys.Press(KEY_LEFTCTRL);
+            keys.Press(KEY_LEFTSHIFT);
+            keys.Tap(v);
+            keys.Release(KEY_LEFTSHIFT);
+            keys.Release(KEY_LEFTCTRL);
+            break;
+    }
+    return true;
+}
+
 void TextTyper::FallBack(const std::string& why) {
-    fallback_ = UnicodeInput::kCtrlShiftU;
+    // After the clipboard, the virtual keyboard is the second way only.
+    if (fallback_ == UnicodeInput::kClipboard) {
+        compositor_ = nullptr;
+    } else {
+        fallback_ = UnicodeInput::kCtrlShiftU;
+    }
     if (warn_) {
         warn_("the compositor's virtual keyboard cannot type (" + why +
               "); characters the keyboard layout lacks are typed as Ctrl+Shift+U and their hex "
@@ -114,7 +177,10 @@ bool TextTyper::Types(char32_t character) const {
         case UnicodeInput::kAltKeypad:
             return true;
         case UnicodeInput::kVirtualKeyboard:
-            return (compositor_ != nullptr && compositor_->ready()) || hex_keys_.has_value();
+            return CompositorReady() || hex_keys_.has_value();
+        case UnicodeInput::kClipboard:
+            return (clipboard_ != nullptr && clipboard_->ready()) || CompositorReady() ||
+                   hex_keys_.has_value();
     }
     return false;
 }
@@ -153,16 +219,57 @@ ReleasedModifiers TextTyper::Type(std::span<const char32_t> text, VirtualKeys& k
     };
     for (std::uint16_t code : kModifierKeys) release(code);
     release(layout_.level3_key());  // when a layout puts AltGr on another key
+    typing_keys_ = &keys;
     if (!TypeThroughCompositor(text)) TypeWithKeys(text, keys);
+    typing_keys_ = nullptr;
     return released;
 }
 
 bool TextTyper::TypeThroughCompositor(std::span<const char32_t> text) {
-    if (fallback_ != UnicodeInput::kVirtualKeyboard) return false;
+    if (fallback_ != UnicodeInput::kVirtualKeyboard && fallback_ != UnicodeInput::kClipboard) {
+        return false;
+    }
     if (std::none_of(text.begin(), text.end(), [this](char32_t c) { return Lacks(c); })) {
         return false;
     }
-    if (compositor_ == nullptr || !compositor_->ready()) {
+    if (fallback_ == UnicodeInput::kClipboard && Paste(text)) return true;
+    // A text the clipboard could not take goes the next way.
+    if (fallback_ == UnicodeInput::kClipboard && !CompositorReady()) return false;
+    if (fallback_ == UnicodeInput::kCtrlShiftU) return false;
+    return TypeThroughVirtualKeyboard(text);
+}
+
+bool TextTyper::Paste(std::span<const char32_t> text) {
+    if (clipboard_ == nullptr || !clipboard_->ready()) {
+        DropClipboard(clipboard_ != nullptr ? clipboard_->error() : "there is none");
+        return false;
+    }
+    const CompositorTypist::Outcome outcome = clipboard_->Type(text);
+    if (outcome == CompositorTypist::Outcome::kNotSent) {
+        const std::string why = clipboard_->error();
+        if (!clipboard_->ready()) {
+            DropClipboard(why);
+        } else if (why != paste_failure_) {
+            paste_failure_ = why;
+            if (warn_) {
+                warn_("a text could not be pasted through the clipboard (" + why +
+                      "); it is typed the next way");
+            }
+        }
+        return false;
+    }
+    paste_failure_.clear();
+    for (char32_t character : text) {
+        if (Lacks(character)) WarnOnce(character, UnicodeInput::kClipboard);
+    }
+    if (outcome == CompositorTypist::Outcome::kCut) {
+        DropClipboard(clipboard_->error() + "; the text pasted meanwhile may be lost");
+    }
+    return true;
+}
+
+bool TextTyper::TypeThroughVirtualKeyboard(std::span<const char32_t> text) {
+    if (!CompositorReady()) {
         FallBack(compositor_ != nullptr ? compositor_->error() : "there is none");
         return false;
     }
@@ -172,7 +279,7 @@ bool TextTyper::TypeThroughCompositor(std::span<const char32_t> text) {
         return false;
     }
     for (char32_t character : text) {
-        if (Lacks(character)) WarnOnce(character);
+        if (Lacks(character)) WarnOnce(character, UnicodeInput::kVirtualKeyboard);
     }
     if (outcome == CompositorTypist::Outcome::kCut) {
         FallBack(compositor_->error() + "; the text typed meanwhile may be cut");
@@ -213,7 +320,7 @@ void TextTyper::TypeChar(char32_t character, VirtualKeys& keys) {
         TypeStroke(*stroke, keys);
         return;
     }
-    WarnOnce(character);
+    WarnOnce(character, KeysEntry());
     TypeMissing(character, keys);
 }
 
@@ -232,7 +339,7 @@ void TextTyper::TypeStroke(const Stroke& stroke, VirtualKeys& keys) {
 }
 
 void TextTyper::TypeMissing(char32_t character, VirtualKeys& keys) {
-    switch (fallback_) {
+    switch (KeysEntry()) {
         case UnicodeInput::kSkip:
             return;
         case UnicodeInput::kCtrlShiftU:
@@ -242,7 +349,8 @@ void TextTyper::TypeMissing(char32_t character, VirtualKeys& keys) {
             TypeKeypadEntry(character, keys);
             return;
         case UnicodeInput::kVirtualKeyboard:
-            return;  // TypeThroughCompositor typed the whole text
+        case UnicodeInput::kClipboard:
+            return;  // never the keys' entry
     }
 }
 
@@ -280,13 +388,13 @@ void TextTyper::TypeKeypadEntry(char32_t character, VirtualKeys& keys) {
     keys.Release(KEY_LEFTALT);
 }
 
-void TextTyper::WarnOnce(char32_t character) {
+void TextTyper::WarnOnce(char32_t character, UnicodeInput way) {
     for (std::size_t i = 0; i < warned_count_; ++i) {
         if (warned_[i] == character) return;
     }
     if (warned_count_ < warned_.size()) {
         warned_[warned_count_++] = character;
-        Warn(character);
+        Warn(character, way);
         return;
     }
     if (warned_full_) return;
@@ -297,13 +405,13 @@ void TextTyper::WarnOnce(char32_t character) {
     }
 }
 
-void TextTyper::Warn(char32_t character) {
+void TextTyper::Warn(char32_t character, UnicodeInput way) {
     if (!warn_) return;
     char code[16];
     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
     std::string text =
         "the keyboard layout \"" + layout_.description() + "\" has no key for " + code + "; ";
-    switch (fallback_) {
+    switch (way) {
         case UnicodeInput::kSkip:
             text +=
                 "it is left out (set MIRLA_UNICODE_INPUT=ctrl-shift-u or alt-keypad to type it)";
@@ -322,6 +430,9 @@ void TextTyper::Warn(char32_t character) {
             break;
         case UnicodeInput::kVirtualKeyboard:
             text += "it is typed through the compositor's virtual keyboard";
+            break;
+        case UnicodeInput::kClipboard:
+            text += "it is pasted through the clipboard";
             break;
     }
     warn_(text);

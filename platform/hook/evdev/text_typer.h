@@ -15,6 +15,21 @@
 //                   ("auto", or the variable unset). Where the compositor
 //                   offers none, or once it is lost, "ctrl-shift-u" takes
 //                   over, and the warning sink says so once.
+//   "clipboard"     the compositor's clipboard and a paste (compositor_
+//                   connection.h; compositors with zwlr_data_control_manager_v1:
+//                   sway and other wlroots ones, KWin): a text with a
+//                   character the layout lacks is offered as the clipboard
+//                   and pasted with the keystroke MIRLA_PASTE_KEYS chooses
+//                   (paste_keys.h), struck on the virtual keyboard; the
+//                   user's clipboard is saved before and put back after.
+//                   Only when chosen. When the clipboard cannot be used for
+//                   a text (its owner did not hand it over in time, it is
+//                   too large, no program asked for the text) that text goes
+//                   the next way, and the warning sink says why (once for
+//                   each reason in a row); when the compositor offers none,
+//                   or once it is lost, the next way takes over for good:
+//                   the compositor's virtual keyboard where it has one, else
+//                   Ctrl+Shift+U.
 //   "ctrl-shift-u"  Ctrl+Shift+U, the hex code point, Space: the Unicode
 //                   entry of GTK and IBus. The default in an X session (DISPLAY
 //                   set, WAYLAND_DISPLAY not). Both take up to six hex
@@ -68,7 +83,7 @@
 
 namespace zelta::hook::evdev {
 
-enum class UnicodeInput { kSkip, kCtrlShiftU, kAltKeypad, kVirtualKeyboard };
+enum class UnicodeInput { kSkip, kCtrlShiftU, kAltKeypad, kVirtualKeyboard, kClipboard };
 
 // Whether a character types anything at all: a printable Unicode scalar
 // value, or one of the controls U+0008, U+0009, U+000A, U+000D, U+001B.
@@ -108,15 +123,24 @@ class TextTyper {
     // pause may be empty (no pauses).
     TextTyper(const Layout& layout, UnicodeInput fallback, WarningSink warn, Pause pause = {});
 
-    // The compositor's typist for the fallback kVirtualKeyboard (nullptr for
-    // none: Ctrl+Shift+U then, said once). REQUIRES: compositor outlives the
-    // typer.
+    // The compositor's typist for the fallback kVirtualKeyboard, and the
+    // second way of kClipboard (nullptr for none: Ctrl+Shift+U then, said
+    // once). REQUIRES: compositor outlives the typer.
     void SetCompositor(CompositorTypist* compositor);
+    // The clipboard path for the fallback kClipboard (nullptr for none: the
+    // next way then, said once). Its paste keystroke is StrikePaste's.
+    // REQUIRES: clipboard outlives the typer.
+    void SetClipboard(CompositorTypist* clipboard);
+    // Strikes the paste keystroke on the keys of the text being typed, with
+    // the layout's V: only while Type() runs (the clipboard path calls it
+    // from inside); false otherwise.
+    bool StrikePaste(PasteKeys paste);
     // The layout given at construction was replaced in place (desktop_layout.h):
     // what was found in it is found again.
     void LayoutChanged() { hex_keys_ = FindHexKeys(layout_); }
     // The fallback in use now: kVirtualKeyboard becomes kCtrlShiftU when the
-    // compositor's typist is missing or lost.
+    // compositor's typist is missing or lost; kClipboard becomes
+    // kVirtualKeyboard (or kCtrlShiftU) when the clipboard path is.
     UnicodeInput fallback() const { return fallback_; }
     // Whether the character would type something now: a control with a key,
     // a character of the layout, or one the fallback can type.
@@ -133,7 +157,8 @@ class TextTyper {
     // With the fallback kVirtualKeyboard, a text with a character the layout
     // lacks goes through the compositor's typist instead of the keys (the
     // modifiers are released all the same); when that sends nothing, the
-    // keys type it with Ctrl+Shift+U.
+    // keys type it with Ctrl+Shift+U. With kClipboard it is pasted first,
+    // and goes on that way when the paste sends nothing.
     ReleasedModifiers Type(std::span<const char32_t> text, VirtualKeys& keys);
 
   private:
@@ -152,8 +177,17 @@ class TextTyper {
     // Types text through the compositor when it needs it; false when the
     // keys must type it.
     bool TypeThroughCompositor(std::span<const char32_t> text);
-    // The compositor's typist is missing or lost: Ctrl+Shift+U from now on.
+    // Pastes text; false when it must go the next way.
+    bool Paste(std::span<const char32_t> text);
+    bool TypeThroughVirtualKeyboard(std::span<const char32_t> text);
+    // The compositor's typist is missing or lost: Ctrl+Shift+U from now on
+    // (or after the clipboard).
     void FallBack(const std::string& why);
+    // The clipboard path is missing or lost: the next way from now on.
+    void DropClipboard(const std::string& why);
+    bool CompositorReady() const { return compositor_ != nullptr && compositor_->ready(); }
+    // The entry the keys type a missing character with.
+    UnicodeInput KeysEntry() const;
     void TypeWithKeys(std::span<const char32_t> text, VirtualKeys& keys);
     // Pauses when kBurstKeys key events went out since the last pause.
     void Breathe(VirtualKeys& keys);
@@ -167,14 +201,17 @@ class TextTyper {
     void TypeKeypadEntry(char32_t character, VirtualKeys& keys);
     // Reports the character unless it was reported before or the warnings
     // are full.
-    void WarnOnce(char32_t character);
-    void Warn(char32_t character);
+    void WarnOnce(char32_t character, UnicodeInput way);
+    void Warn(char32_t character, UnicodeInput way);
 
     const Layout& layout_;
     UnicodeInput fallback_;
     WarningSink warn_;
     Pause pause_;
     CompositorTypist* compositor_ = nullptr;
+    CompositorTypist* clipboard_ = nullptr;
+    std::string paste_failure_;           // the last reason a paste failed, said once
+    VirtualKeys* typing_keys_ = nullptr;  // within Type()
     std::optional<HexKeys> hex_keys_;
     std::array<char32_t, kWarnedCapacity> warned_{};
     std::size_t warned_count_ = 0;

@@ -86,8 +86,11 @@ void NoteWarning(TypingReport& report, const std::string& warning) {
     }
 }
 
+// clipboard (may be null) strikes its paste keystroke through striker,
+// which points at the typer while it types.
 TypingReport TypeOnUinput(std::span<const char32_t> text, TypingReport report,
-                          UnicodeInput fallback, CompositorTypist* compositor) {
+                          UnicodeInput fallback, CompositorTypist* compositor,
+                          ClipboardTypist* clipboard, TextTyper*& striker) {
     std::string error;
     const DesktopLayout desktop(DesktopSettingsFromEnvironment(),
                                 [&report](const std::string& w) { report.Note(w); });
@@ -108,14 +111,44 @@ TypingReport TypeOnUinput(std::span<const char32_t> text, TypingReport report,
         *layout, fallback, [&report](const std::string& warning) { NoteWarning(report, warning); },
         &PauseForReaders);
     typer.SetCompositor(compositor);
+    if (fallback == UnicodeInput::kClipboard) typer.SetClipboard(clipboard);
     for (char32_t character : text) {
         if (!typer.Types(character)) report.Untyped(character);
     }
     WaitForReader(*keyboard);
     VirtualKeys keys(*keyboard);
+    striker = &typer;
     typer.Type(text, keys);
+    striker = nullptr;
     keys.ReleaseAll();
+    if (clipboard != nullptr) clipboard->ServeInBackground();
     return report;
+}
+
+// Pastes text through the clipboard; false when it goes the next way
+// (the compositor's virtual keyboard), said in the report.
+bool Pasted(std::span<const char32_t> text, ClipboardTypist& clipboard, TypingReport& report) {
+    if (!clipboard.ready()) {
+        report.Note("the clipboard cannot be used (" + clipboard.error() +
+                    "); typing through the compositor's virtual keyboard instead");
+        return false;
+    }
+    const CompositorTypist::Outcome outcome = clipboard.Type(text);
+    clipboard.ServeInBackground();
+    switch (outcome) {
+        case CompositorTypist::Outcome::kTyped:
+            return true;
+        case CompositorTypist::Outcome::kNotSent:
+            report.Note("the text could not be pasted through the clipboard (" + clipboard.error() +
+                        "); typing through the compositor's virtual keyboard instead");
+            return false;
+        case CompositorTypist::Outcome::kCut:
+            break;
+    }
+    report.failed = true;
+    report.Note("the compositor was lost while pasting (" + clipboard.error() +
+                "); the text may be cut");
+    return true;
 }
 
 }  // namespace
@@ -125,14 +158,24 @@ TypingReport TypeTextThroughCompositor(std::span<const char32_t> text) {
     UnicodeInput fallback = UnicodeInputFromEnvironment();
     if (fallback == UnicodeInput::kVirtualKeyboard) fallback = UnicodeInput::kCtrlShiftU;
     const std::unique_ptr<CompositorTypist> compositor = ConnectCompositor();
+    TextTyper* striker = nullptr;
+    std::unique_ptr<ClipboardTypist> clipboard;
+    if (fallback == UnicodeInput::kClipboard) {
+        // The paste keystroke goes the way the text's other keys go.
+        clipboard = ConnectClipboard(PasteKeysFromEnvironment(), [&](PasteKeys keys) {
+            if (compositor->ready()) return compositor->StrikePaste(keys);
+            return striker != nullptr && striker->StrikePaste(keys);
+        });
+    }
     if (!compositor->ready()) {
         report.Note("the compositor's virtual keyboard cannot type (" + compositor->error() +
                     "); typing through a uinput keyboard instead");
-        return TypeOnUinput(text, std::move(report), fallback, nullptr);
+        return TypeOnUinput(text, std::move(report), fallback, nullptr, clipboard.get(), striker);
     }
     for (char32_t character : text) {
         if (!TypesSomething(character)) report.Untyped(character);
     }
+    if (clipboard && compositor->Lacks(text) && Pasted(text, *clipboard, report)) return report;
     switch (compositor->Type(text)) {
         case CompositorTypist::Outcome::kTyped:
             return report;
@@ -140,7 +183,7 @@ TypingReport TypeTextThroughCompositor(std::span<const char32_t> text) {
             report.untyped.clear();
             report.Note("the compositor's virtual keyboard cannot type (" + compositor->error() +
                         "); typing through a uinput keyboard instead");
-            return TypeOnUinput(text, std::move(report), fallback, nullptr);
+            return TypeOnUinput(text, std::move(report), fallback, nullptr, nullptr, striker);
         case CompositorTypist::Outcome::kCut:
             break;
     }
@@ -153,8 +196,17 @@ TypingReport TypeTextThroughCompositor(std::span<const char32_t> text) {
 TypingReport TypeTextOnUinput(std::span<const char32_t> text) {
     const UnicodeInput fallback = UnicodeInputFromEnvironment();
     std::unique_ptr<CompositorTypist> compositor;
-    if (fallback == UnicodeInput::kVirtualKeyboard) compositor = ConnectCompositor();
-    return TypeOnUinput(text, TypingReport{}, fallback, compositor.get());
+    if (fallback == UnicodeInput::kVirtualKeyboard || fallback == UnicodeInput::kClipboard) {
+        compositor = ConnectCompositor();
+    }
+    TextTyper* striker = nullptr;
+    std::unique_ptr<ClipboardTypist> clipboard;
+    if (fallback == UnicodeInput::kClipboard) {
+        clipboard = ConnectClipboard(PasteKeysFromEnvironment(), [&striker](PasteKeys keys) {
+            return striker != nullptr && striker->StrikePaste(keys);
+        });
+    }
+    return TypeOnUinput(text, TypingReport{}, fallback, compositor.get(), clipboard.get(), striker);
 }
 
 }  // namespace zelta::hook::evdev

@@ -69,6 +69,10 @@ Wait RoundTrip(wl_display* display, WaitClock::time_point deadline) {
     return wait;
 }
 
+Wait WaitUntil(wl_display* display, const bool& done, WaitClock::time_point deadline) {
+    return WaitFor(display, done, deadline);
+}
+
 Wait Flush(wl_display* display, WaitClock::time_point deadline) {
     while (wl_display_flush(display) < 0) {
         if (errno != EAGAIN) return Wait::kLost;

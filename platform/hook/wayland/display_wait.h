@@ -27,6 +27,8 @@ wl_display* ConnectDisplay(const std::string& name, std::string& error);
 // Sends a sync request and handles events until the compositor answered it.
 // A late answer after kTimedOut goes nowhere.
 Wait RoundTrip(wl_display* display, WaitClock::time_point deadline);
+// Handles events until done is true (set by a listener).
+Wait WaitUntil(wl_display* display, const bool& done, WaitClock::time_point deadline);
 // Writes the queued requests, waiting while the socket is full.
 Wait Flush(wl_display* display, WaitClock::time_point deadline);
 // Reads and handles what the socket holds, without waiting for more; the

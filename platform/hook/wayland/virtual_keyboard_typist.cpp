@@ -7,6 +7,7 @@
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +71,12 @@ struct VirtualKeyboardTypist::Connection {
     void TakeDefaultKeymap();
     TypeResult Type(std::span<const char32_t> text);
     TypeResult TypeBatch(const Batch& batch);
+    bool Lacks(std::span<const char32_t> text);
+    TypeResult StrikePaste(PasteKeystroke keystroke);
+    // The key code with keysym at the first level of the first layout; 0
+    // when there is none.
+    xkb_keycode_t FindKey(xkb_keysym_t keysym) const;
+    xkb_mod_mask_t ModifierMask(const char* name) const;
     // Sends text as the virtual keyboard's keymap and waits until the
     // compositor took it.
     TypeResult Upload(std::string text);
@@ -281,6 +288,62 @@ TypeResult VirtualKeyboardTypist::Connection::TypeBatch(const Batch& batch) {
     return TypeResult::kTyped;
 }
 
+bool VirtualKeyboardTypist::Connection::Lacks(std::span<const char32_t> text) {
+    if (state != TypistState::kReady) return false;
+    if (ReadNow(display, Deadline()) != Wait::kDone) return false;
+    if (!planner) planner.emplace(user_keymap.get());
+    const std::vector<Batch> batches = planner->Plan(text);
+    return std::any_of(batches.begin(), batches.end(),
+                       [](const Batch& batch) { return !batch.additions.empty(); });
+}
+
+xkb_keycode_t VirtualKeyboardTypist::Connection::FindKey(xkb_keysym_t keysym) const {
+    xkb_keymap* keymap = user_keymap.get();
+    for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap);
+         code <= xkb_keymap_max_keycode(keymap); ++code) {
+        const xkb_keysym_t* syms = nullptr;
+        if (xkb_keymap_key_get_syms_by_level(keymap, code, 0, 0, &syms) == 1 && syms[0] == keysym) {
+            return code;
+        }
+    }
+    return 0;
+}
+
+xkb_mod_mask_t VirtualKeyboardTypist::Connection::ModifierMask(const char* name) const {
+    const xkb_mod_index_t index = xkb_keymap_mod_get_index(user_keymap.get(), name);
+    return index == XKB_MOD_INVALID ? 0 : xkb_mod_mask_t{1} << index;
+}
+
+TypeResult VirtualKeyboardTypist::Connection::StrikePaste(PasteKeystroke keystroke) {
+    if (state != TypistState::kReady) return TypeResult::kUnavailable;
+    if (const Wait wait = ReadNow(display, Deadline()); wait != Wait::kDone) {
+        return Lose(wait, "reading its events");
+    }
+    constexpr xkb_keycode_t kUsV = 47 + 8;
+    constexpr xkb_keycode_t kUsInsert = 110 + 8;
+    const bool insert = keystroke == PasteKeystroke::kShiftInsert;
+    xkb_keycode_t code = FindKey(insert ? XKB_KEY_Insert : XKB_KEY_v);
+    if (code == 0) code = insert ? kUsInsert : kUsV;
+    xkb_mod_mask_t held = ModifierMask(XKB_MOD_NAME_SHIFT);
+    if (keystroke != PasteKeystroke::kShiftInsert) held = ModifierMask(XKB_MOD_NAME_CTRL);
+    if (keystroke == PasteKeystroke::kCtrlShiftV) held |= ModifierMask(XKB_MOD_NAME_SHIFT);
+    if (virtual_keyboard == nullptr) {
+        virtual_keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(manager, seat);
+    }
+    typing = true;
+    if (const TypeResult uploaded = Upload(user_text); uploaded != TypeResult::kTyped) {
+        return uploaded;
+    }
+    typing = false;
+    zwp_virtual_keyboard_v1_modifiers(virtual_keyboard, held, 0, 0, 0);
+    Strike(code);
+    zwp_virtual_keyboard_v1_modifiers(virtual_keyboard, 0, 0, 0, 0);
+    if (const Wait wait = RoundTrip(display, Deadline()); wait != Wait::kDone) {
+        return Lose(wait, "striking the paste keys");
+    }
+    return TypeResult::kTyped;
+}
+
 void VirtualKeyboardTypist::Connection::Strike(xkb_keycode_t code) {
     const std::uint32_t key = code - 8;  // evdev codes
     zwp_virtual_keyboard_v1_key(virtual_keyboard, NowMilliseconds(), key,
@@ -341,6 +404,14 @@ const std::string& VirtualKeyboardTypist::error() const {
 
 TypeResult VirtualKeyboardTypist::Type(std::span<const char32_t> text) {
     return connection_->Type(text);
+}
+
+bool VirtualKeyboardTypist::Lacks(std::span<const char32_t> text) {
+    return connection_->Lacks(text);
+}
+
+TypeResult VirtualKeyboardTypist::StrikePaste(PasteKeystroke keystroke) {
+    return connection_->StrikePaste(keystroke);
 }
 
 int VirtualKeyboardTypist::fd() const {

@@ -46,6 +46,10 @@ enum class TypeResult {
     kKeymapRefused,  // the compositor refused a keymap and closed the connection
 };
 
+// The keystrokes that paste the clipboard: Ctrl+V in most programs,
+// Shift+Insert (also in terminals and XWayland), Ctrl+Shift+V in terminals.
+enum class PasteKeystroke { kCtrlV, kShiftInsert, kCtrlShiftV };
+
 struct TypistOptions {
     // A socket name or absolute path, as WAYLAND_DISPLAY holds; empty: the
     // variable WAYLAND_DISPLAY.
@@ -82,6 +86,15 @@ class VirtualKeyboardTypist {
     // the call comes after the text. On kLost or kKeymapRefused some
     // characters may have arrived and the state is kLost.
     TypeResult Type(std::span<const char32_t> text);
+
+    // Whether the user's keymap lacks a character of text that types
+    // something (one Type() would put on a spare key). False unless kReady.
+    bool Lacks(std::span<const char32_t> text);
+    // Strikes keystroke with the user's keymap: V (the key with v at its first
+    // level, else the key of the US layout's V) or Insert, with Ctrl and Shift
+    // held as modifiers. kTyped once the compositor has handled it; kLost and
+    // kKeymapRefused as for Type().
+    TypeResult StrikePaste(PasteKeystroke keystroke);
 
     // The connection's descriptor, to poll for readability on the caller's
     // loop; -1 without a connection. Calling Dispatch() when it is readable

@@ -1,0 +1,24 @@
+#include "platform/hook/evdev/paste_keys.h"
+
+#include <strings.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace zelta::hook::evdev {
+
+std::optional<PasteKeys> ParsePasteKeys(std::string_view value) {
+    const std::string text(value);
+    if (strcasecmp(text.c_str(), "ctrl+v") == 0) return PasteKeys::kCtrlV;
+    if (strcasecmp(text.c_str(), "shift+insert") == 0) return PasteKeys::kShiftInsert;
+    if (strcasecmp(text.c_str(), "ctrl+shift+v") == 0) return PasteKeys::kCtrlShiftV;
+    return std::nullopt;
+}
+
+PasteKeys PasteKeysFromEnvironment() {
+    const char* chosen = std::getenv("MIRLA_PASTE_KEYS");
+    if (chosen == nullptr) return PasteKeys::kCtrlV;
+    return ParsePasteKeys(chosen).value_or(PasteKeys::kCtrlV);
+}
+
+}  // namespace zelta::hook::evdev
