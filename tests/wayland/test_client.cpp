@@ -6,7 +6,13 @@
 //                  once)
 //   keymap         the keymap it holds now (replaced whole on each change)
 //   first-keymap   the first keymap it received
-//   events         a line per event: "keymap N", "enter", "leave"
+//   events         a line per event: "keymap N", "enter", "leave", and
+//                  "paste KEYS MIME" for each paste (KEYS: ctrl+v,
+//                  shift+insert, ctrl+shift+v)
+// The paste keystrokes (Ctrl+V, Shift+Insert, Ctrl+Shift+V) paste the
+// clipboard as a program does: its offer read through wl_data_device in the
+// first text type offered of text/plain;charset=utf-8, UTF8_STRING,
+// text/plain, and appended to text as if typed.
 // It ends on SIGTERM or SIGINT (exit 0) or when the compositor goes (exit 1).
 //
 //   zelta-wayland-client --report DIR [--app-id ID] [--title TITLE]
@@ -20,13 +26,19 @@
 #include <xdg-shell-client-protocol.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
+
+constexpr const char* kPasteTypes[] = {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain"};
+constexpr int kPasteWaitMs = 10000;  // a hang, not a speed
 
 struct Options {
     std::string report;
@@ -51,6 +63,11 @@ struct Client {
     xkb_state* state = nullptr;
     int keymaps = 0;
     int text_fd = -1;
+    wl_data_device_manager* data_manager = nullptr;
+    wl_data_device* data_device = nullptr;
+    wl_data_offer* selection = nullptr;      // the clipboard's offer; null: empty
+    std::vector<std::string> pending_types;  // of the offer introduced last
+    std::vector<std::string> selection_types;
 };
 
 void Log(Client& client, const std::string& line) {
@@ -97,10 +114,60 @@ void OnLeave(void* data, wl_keyboard*, std::uint32_t, wl_surface*) {
     Log(*static_cast<Client*>(data), "leave");
 }
 
+// The paste keystroke the key pressed makes, as MIRLA_PASTE_KEYS names it;
+// nullptr for none.
+const char* PasteKeys(Client& client, std::uint32_t code) {
+    const xkb_keysym_t sym = xkb_state_key_get_one_sym(client.state, code);
+    const bool ctrl =
+        xkb_state_mod_name_is_active(client.state, XKB_MOD_NAME_CTRL, XKB_STATE_MODS_EFFECTIVE) > 0;
+    const bool shift = xkb_state_mod_name_is_active(client.state, XKB_MOD_NAME_SHIFT,
+                                                    XKB_STATE_MODS_EFFECTIVE) > 0;
+    if (sym == XKB_KEY_Insert) return shift && !ctrl ? "shift+insert" : nullptr;
+    if (!ctrl || (sym != XKB_KEY_v && sym != XKB_KEY_V)) return nullptr;
+    return shift ? "ctrl+shift+v" : "ctrl+v";
+}
+
+// Reads the clipboard in a text type and appends it to text.
+void Paste(Client& client, const char* keys) {
+    std::string type;
+    for (const char* wanted : kPasteTypes) {
+        for (const std::string& offered : client.selection_types) {
+            if (type.empty() && offered == wanted) type = offered;
+        }
+    }
+    if (client.selection == nullptr || type.empty()) {
+        Log(client, std::string("paste ") + keys + " nothing");
+        return;
+    }
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return;
+    wl_data_offer_receive(client.selection, type.c_str(), ends[1]);
+    wl_display_flush(client.display);
+    close(ends[1]);
+    std::string bytes;
+    char buffer[4096];
+    for (;;) {
+        pollfd readable{ends[0], POLLIN, 0};
+        if (poll(&readable, 1, kPasteWaitMs) <= 0) break;
+        const ssize_t count = read(ends[0], buffer, sizeof buffer);
+        if (count <= 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+    close(ends[0]);
+    if (!bytes.empty() && write(client.text_fd, bytes.data(), bytes.size()) < 0) {
+        std::perror("text");
+    }
+    Log(client, std::string("paste ") + keys + " " + type);
+}
+
 void OnKey(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key,
            std::uint32_t pressed) {
     auto& client = *static_cast<Client*>(data);
     if (pressed != WL_KEYBOARD_KEY_STATE_PRESSED || client.state == nullptr) return;
+    if (const char* keys = PasteKeys(client, key + 8)) {
+        Paste(client, keys);
+        return;
+    }
     char text[64];
     const int length = xkb_state_key_get_utf8(client.state, key + 8, text, sizeof text);
     if (length > 0 && write(client.text_fd, text, static_cast<std::size_t>(length)) < 0) {
@@ -135,6 +202,37 @@ void OnCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities) {
 
 void OnSeatName(void*, wl_seat*, const char*) {}
 
+void OnOfferType(void* data, wl_data_offer*, const char* type) {
+    static_cast<Client*>(data)->pending_types.emplace_back(type);
+}
+void OnSourceActions(void*, wl_data_offer*, std::uint32_t) {}
+void OnAction(void*, wl_data_offer*, std::uint32_t) {}
+
+const wl_data_offer_listener kOfferListener{OnOfferType, OnSourceActions, OnAction};
+
+void OnDataOffer(void* data, wl_data_device*, wl_data_offer* offer) {
+    auto& client = *static_cast<Client*>(data);
+    client.pending_types.clear();
+    wl_data_offer_add_listener(offer, &kOfferListener, &client);
+}
+void OnDragEnter(void*, wl_data_device*, std::uint32_t, wl_surface*, wl_fixed_t, wl_fixed_t,
+                 wl_data_offer*) {}
+void OnDragLeave(void*, wl_data_device*) {}
+void OnMotion(void*, wl_data_device*, std::uint32_t, wl_fixed_t, wl_fixed_t) {}
+void OnDrop(void*, wl_data_device*) {}
+
+void OnSelection(void* data, wl_data_device*, wl_data_offer* offer) {
+    auto& client = *static_cast<Client*>(data);
+    if (client.selection != nullptr && client.selection != offer) {
+        wl_data_offer_destroy(client.selection);
+    }
+    client.selection = offer;
+    client.selection_types = offer != nullptr ? client.pending_types : std::vector<std::string>{};
+}
+
+const wl_data_device_listener kDataDeviceListener{OnDataOffer, OnDragEnter, OnDragLeave,
+                                                  OnMotion,    OnDrop,      OnSelection};
+
 const wl_seat_listener kSeatListener{OnCapabilities, OnSeatName};
 
 void OnPing(void*, xdg_wm_base* base, std::uint32_t serial) {
@@ -159,6 +257,9 @@ void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
         client.seat = static_cast<wl_seat*>(
             wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 5u)));
         wl_seat_add_listener(client.seat, &kSeatListener, &client);
+    } else if (std::strcmp(interface, wl_data_device_manager_interface.name) == 0) {
+        client.data_manager = static_cast<wl_data_device_manager*>(
+            wl_registry_bind(registry, name, &wl_data_device_manager_interface, 3));
     }
 }
 
@@ -231,6 +332,11 @@ bool ShowWindow(Client& client) {
                      "zelta-wayland-client: the compositor lacks wl_compositor, wl_shm "
                      "or xdg_wm_base\n");
         return false;
+    }
+    if (client.data_manager != nullptr && client.seat != nullptr) {
+        client.data_device =
+            wl_data_device_manager_get_data_device(client.data_manager, client.seat);
+        wl_data_device_add_listener(client.data_device, &kDataDeviceListener, &client);
     }
     client.surface = wl_compositor_create_surface(client.compositor);
     client.shell_surface = xdg_wm_base_get_xdg_surface(client.wm_base, client.surface);

@@ -126,13 +126,9 @@ TypingReport TypeOnUinput(std::span<const char32_t> text, TypingReport report,
 }
 
 // Pastes text through the clipboard; false when it goes the next way
-// (the compositor's virtual keyboard), said in the report.
+// (the compositor's virtual keyboard), said in the report. REQUIRES:
+// clipboard.ready().
 bool Pasted(std::span<const char32_t> text, ClipboardTypist& clipboard, TypingReport& report) {
-    if (!clipboard.ready()) {
-        report.Note("the clipboard cannot be used (" + clipboard.error() +
-                    "); typing through the compositor's virtual keyboard instead");
-        return false;
-    }
     const CompositorTypist::Outcome outcome = clipboard.Type(text);
     clipboard.ServeInBackground();
     switch (outcome) {
@@ -166,6 +162,11 @@ TypingReport TypeTextThroughCompositor(std::span<const char32_t> text) {
             if (compositor->ready()) return compositor->StrikePaste(keys);
             return striker != nullptr && striker->StrikePaste(keys);
         });
+    }
+    if (clipboard && !clipboard->ready()) {
+        report.Note("the clipboard cannot be used to paste (" + clipboard->error() + ")");
+        clipboard.reset();
+        fallback = UnicodeInput::kCtrlShiftU;
     }
     if (!compositor->ready()) {
         report.Note("the compositor's virtual keyboard cannot type (" + compositor->error() +

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <unordered_set>
 
 #include "platform/hook/wayland/display_wait.h"
 #include "platform/hook/wayland/keymap_plan.h"
@@ -291,10 +292,23 @@ TypeResult VirtualKeyboardTypist::Connection::TypeBatch(const Batch& batch) {
 bool VirtualKeyboardTypist::Connection::Lacks(std::span<const char32_t> text) {
     if (state != TypistState::kReady) return false;
     if (ReadNow(display, Deadline()) != Wait::kDone) return false;
-    if (!planner) planner.emplace(user_keymap.get());
-    const std::vector<Batch> batches = planner->Plan(text);
-    return std::any_of(batches.begin(), batches.end(),
-                       [](const Batch& batch) { return !batch.additions.empty(); });
+    // Any level of the first layout: what the user's keys type with Shift
+    // and AltGr counts as theirs.
+    std::unordered_set<xkb_keysym_t> keysyms;
+    xkb_keymap* keymap = user_keymap.get();
+    for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap);
+         code <= xkb_keymap_max_keycode(keymap); ++code) {
+        for (xkb_level_index_t level = 0; level < xkb_keymap_num_levels_for_key(keymap, code, 0);
+             ++level) {
+            const xkb_keysym_t* syms = nullptr;
+            const int count = xkb_keymap_key_get_syms_by_level(keymap, code, 0, level, &syms);
+            keysyms.insert(syms, syms + std::max(count, 0));
+        }
+    }
+    return std::any_of(text.begin(), text.end(), [&keysyms](char32_t c) {
+        const xkb_keysym_t keysym = KeysymOf(c);
+        return keysym != XKB_KEY_NoSymbol && !keysyms.contains(keysym);
+    });
 }
 
 xkb_keycode_t VirtualKeyboardTypist::Connection::FindKey(xkb_keysym_t keysym) const {

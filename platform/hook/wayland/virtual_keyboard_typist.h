@@ -88,7 +88,7 @@ class VirtualKeyboardTypist {
     TypeResult Type(std::span<const char32_t> text);
 
     // Whether the user's keymap lacks a character of text that types
-    // something (one Type() would put on a spare key). False unless kReady.
+    // something, at any level of its first layout. False unless kReady.
     bool Lacks(std::span<const char32_t> text);
     // Strikes keystroke with the user's keymap: V (the key with v at its first
     // level, else the key of the US layout's V) or Insert, with Ctrl and Shift
