@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "common/encoding.h"
@@ -503,6 +505,27 @@ const TextSetting kTextSettings[] = {
     {kKeyDisplayFont, static_cast<std::size_t>(kFaceNameLength)},
 };
 
+// A setting that takes one of a few names; any other is not known.
+struct ChoiceSetting {
+    const char* key;
+    std::span<const char* const> values;
+    const char* otherwise;  // what an unknown value gives
+};
+
+const ChoiceSetting kChoiceSettings[] = {
+    {kKeyUnicodeInput, kUnicodeInputValues, "the default for the session is used"},
+    {kKeyPasteKeys, kPasteKeysValues, "Ctrl+V is used"},
+};
+
+std::string ChoiceReason(const ChoiceSetting& setting, const std::string& value) {
+    std::string names;
+    for (const char* known : setting.values) {
+        if (EqualNames(value.c_str(), known)) return "";
+        names += names.empty() ? known : std::string(", ") + known;
+    }
+    return "not a value this version knows (" + names + "): " + setting.otherwise;
+}
+
 }  // namespace
 
 EncodingMarks ReadEncodingMarks(const profile::Snapshot& file) {
@@ -537,6 +560,14 @@ std::vector<LoadProblem> CheckSettings(const profile::Snapshot& file) {
                                    "longer than " + std::to_string(setting.length) +
                                        " characters, cut to \"" +
                                        ForReason(entry->value.substr(0, kept), encoding) + "\""));
+    }
+    for (const ChoiceSetting& setting : kChoiceSettings) {
+        const profile::Entry* entry = file.FindEntry(kSectionSettings, setting.key);
+        if (entry == nullptr) continue;
+        std::string reason = ChoiceReason(setting, entry->value);
+        if (reason.empty()) continue;
+        problems.push_back(Problem(encoding, entry->line, kSectionSettings,
+                                   entry->key + "=" + entry->value, reason));
     }
     std::stable_sort(problems.begin(), problems.end(),
                      [](const LoadProblem& a, const LoadProblem& b) { return a.line < b.line; });

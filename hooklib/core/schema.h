@@ -30,6 +30,14 @@ inline constexpr const char* kKeyOnTop = "OnTop";
 inline constexpr const char* kKeyShowWindow = "ShowWindow";
 inline constexpr const char* kKeyDisplayFont = "DisplayFont";
 inline constexpr const char* kKeyDisplayFontCSet = "DisplayFontCSet";
+// How the keyboard backends type characters the layout lacks, and the paste
+// keystroke of the clipboard way; the values MIRLA_UNICODE_INPUT and
+// MIRLA_PASTE_KEYS take (platform/hook/evdev/text_typer.h, paste_keys.h).
+inline constexpr const char* kKeyUnicodeInput = "UnicodeInput";
+inline constexpr const char* kUnicodeInputValues[] = {
+    "auto", "virtual-keyboard", "clipboard", "ctrl-shift-u", "alt-keypad", "skip"};
+inline constexpr const char* kKeyPasteKeys = "PasteKeys";
+inline constexpr const char* kPasteKeysValues[] = {"ctrl+v", "shift+insert", "ctrl+shift+v"};
 // Legacy layout: the map list as one comma-separated value of section ZELTA,
 // and a key of this name in every map section.
 inline constexpr const char* kKeyLegacyMaps = "MAPS";

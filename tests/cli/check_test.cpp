@@ -103,6 +103,16 @@ TEST_F(CheckTest, SettingsNotTakenAsWrittenSayWhatTakesEffect) {
         {"DisplayFontCSet=300",
          "DisplayFontCSet=300: outside 0 to 255, so the default 0 is used: character set 0"},
         {"DisplayFontCSet=2", nullptr},
+        {"UnicodeInput=clipboard", nullptr},
+        {"UnicodeInput=auto", nullptr},
+        {"UnicodeInput=paste",
+         "UnicodeInput=paste: not a value this version knows (auto, virtual-keyboard, clipboard, "
+         "ctrl-shift-u, alt-keypad, skip): the default for the session is used"},
+        {"PasteKeys=shift+insert", nullptr},
+        {"PasteKeys=ctrl+shift+v", nullptr},
+        {"PasteKeys=ctrl+w",
+         "PasteKeys=ctrl+w: not a value this version knows (ctrl+v, shift+insert, "
+         "ctrl+shift+v): Ctrl+V is used"},
         {"TitleWhenOff=A title of twenty chars",
          "TitleWhenOff: longer than 15 characters, cut to \"A title of twen\""},
     };
