@@ -8,6 +8,7 @@ namespace zelta::app {
 Look3D::Look3D(bool use_3d, QString module) : use_3d_(use_3d), module_(std::move(module)) {}
 
 Look3D::~Look3D() {
+    if (registered_) Unregister(instance_);
     if (library_.isLoaded()) library_.unload();
 }
 
@@ -32,6 +33,7 @@ bool Look3D::Register(void* instance) {
     if (!use_3d_ || registered_) return false;
     if (!Load()) return false;
     registered_ = true;
+    instance_ = instance;
     return register_(instance) != 0;
 }
 

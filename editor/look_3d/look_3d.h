@@ -28,7 +28,9 @@ class Look3D {
     // it cannot be loaded or lacks an entry point.
     bool Register(void* instance);
     // AutoSubclass3D, SubclassDialog3D, Unregister3D: do nothing unless
-    // registered.
+    // registered. Unregister releases the module. The destructor unregisters
+    // a look still registered before it releases the module: the look is
+    // code of the module.
     void AutoSubclass(void* instance);
     void SubclassDialog(QWidget* window, std::uint32_t flags);
     void Unregister(void* instance);
@@ -45,6 +47,7 @@ class Look3D {
     QString module_;
     QLibrary library_;
     bool registered_ = false;
+    void* instance_ = nullptr;
     InstanceEntry register_ = nullptr;
     InstanceEntry unregister_ = nullptr;
     InstanceEntry auto_subclass_ = nullptr;
