@@ -3,6 +3,7 @@
 // while unchecked, and staying on top changes no control's face.
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QColor>
 #include <QFontInfo>
 #include <QImage>
 #include <QPalette>
@@ -189,6 +190,93 @@ TEST_F(Look3DRenderTest, ModifierBoxesShowUnchecked) {
             ASSERT_EQ(window_->Check(id)->GetCheck(), ui::kUnchecked);
             EXPECT_GE(StrongestContrast(Shot(window_->ItemWidget(id)), face, 0), 1.2)
                 << theme.name << " box " << id << " is not to be seen";
+        }
+    }
+}
+
+// The edges of the 3-D look, by their pixels: on each side of a control the
+// two rings of its 2 px edge (one ring of a group box's frame) at the
+// middle of the side, and the colour just inside, all from the palette.
+enum class Edge { kRaised, kSunken, kFocused, kFrame };
+
+struct EdgeCase {
+    const char* name;
+    int control;
+    int focus;  // the control that has the focus meanwhile
+    bool pressed;
+    Edge edge;
+    QPalette::ColorRole inside;
+};
+
+constexpr EdgeCase kEdgeCases[] = {
+    {"raised button", main_ids::kMapTool, main_ids::kHelp, false, Edge::kRaised, QPalette::Button},
+    {"pressed button", main_ids::kMapTool, main_ids::kHelp, true, Edge::kSunken, QPalette::Button},
+    {"focused button", main_ids::kMapTool, main_ids::kMapTool, false, Edge::kFocused,
+     QPalette::Button},
+    {"sunken edit", main_ids::kTextEdit, main_ids::kHelp, false, Edge::kSunken, QPalette::Base},
+    {"focused edit", main_ids::kTextEdit, main_ids::kTextEdit, false, Edge::kFocused,
+     QPalette::Base},
+    {"sunken list", main_ids::kMapList, main_ids::kHelp, false, Edge::kSunken, QPalette::Base},
+    {"focused list", main_ids::kMapList, main_ids::kMapList, false, Edge::kFocused, QPalette::Base},
+    {"sunken combo box", main_ids::kCharacterPicker, main_ids::kHelp, false, Edge::kSunken,
+     QPalette::Base},
+    {"group box frame", main_ids::kKeyGroup, main_ids::kHelp, false, Edge::kFrame,
+     QPalette::Window},
+};
+
+// Where the rings are looked at: top, left, bottom, right (outer ring, then
+// inner), then inside. A group box's title sits on its top line.
+std::vector<QPoint> EdgePoints(const QSize& size, Edge edge) {
+    const int w = size.width(), h = size.height();
+    std::vector<QPoint> points = {{0, h / 2},     {1, h / 2},     {w / 2, h - 1}, {w / 2, h - 2},
+                                  {w - 1, h / 2}, {w - 2, h / 2}, {w - 3, h - 3}};
+    if (edge != Edge::kFrame) points.insert(points.begin(), {{w / 2, 0}, {w / 2, 1}});
+    return points;
+}
+
+std::string Name(QRgb rgb) {
+    return QColor(rgb).name().toStdString();
+}
+
+std::vector<std::string> SeenEdge(const QImage& image, Edge edge) {
+    std::vector<std::string> seen;
+    for (const QPoint& point : EdgePoints(image.size(), edge))
+        seen.push_back(Name(image.pixel(point)));
+    return seen;
+}
+
+std::vector<std::string> ExpectedEdge(const EdgeCase& c, const QPalette& palette) {
+    const auto colour = [&palette](QPalette::ColorRole role) {
+        return Name(palette.color(QPalette::Active, role).rgb());
+    };
+    const std::string light = colour(QPalette::Light), dark = colour(QPalette::Dark),
+                      highlight = colour(QPalette::Highlight), inside = colour(c.inside);
+    switch (c.edge) {
+        case Edge::kRaised:
+            return {light, light, light, light, dark, dark, dark, dark, inside};
+        case Edge::kSunken:
+            return {dark, dark, dark, dark, light, light, light, light, inside};
+        case Edge::kFocused:
+            return {highlight, highlight, highlight, highlight, highlight,
+                    highlight, highlight, highlight, inside};
+        case Edge::kFrame:
+            return {dark, inside, dark, inside, dark, inside, inside};
+    }
+    return {};
+}
+
+TEST_F(Look3DRenderTest, ControlsShowTheirEdges) {
+    for (const Theme& theme : kThemes) {
+        OpenIn(theme, true);
+        for (const EdgeCase& c : kEdgeCases) {
+            QWidget* control = window_->ItemWidget(c.control);
+            window_->FocusItem(c.focus);
+            if (c.pressed) window_->Button(c.control)->setDown(true);
+            QCoreApplication::processEvents();
+            const QImage image = Shot(control);
+            if (c.pressed) window_->Button(c.control)->setDown(false);
+            EXPECT_EQ(SeenEdge(image, c.edge), ExpectedEdge(c, control->palette()))
+                << theme.name << " " << c.name;
         }
     }
 }

@@ -1,51 +1,58 @@
-// Bevelled controls through a style sheet: raised buttons, sunken lists,
-// edits and combo boxes on the face of the window, in the palette's colours.
+// The entry points: the look is a style that replaces the application's
+// style while it is wanted (ctl3d_style.h), and puts it back at the end.
 #include "editor/look_3d/ctl3d/ctl3d.h"
 
 #include <QApplication>
-#include <QString>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QStyleFactory>
 #include <QWidget>
+
+#include "editor/look_3d/ctl3d/ctl3d_style.h"
 
 namespace {
 
+using zelta::ctl3d::Ctl3dStyle;
+
 bool registered = false;
+// The look, once given, and the style it replaced. The look draws over a
+// style of the same kind that it owns, and keeps the replaced one as its
+// child, untouched: the replaced style's own proxy never points at the look,
+// so it can be put back and go on after this module is unloaded, and it ends
+// with the look if the application replaces the look or ends first.
+QPointer<Ctl3dStyle> look;
+QPointer<QStyle> replaced;
 
-// Every colour comes from the palette, so that a dark desktop theme gives
-// dark fields with light text: the face is the window colour, the bevels are
-// the light and dark shades, fields are base with text. A focused control
-// gets a border in the highlight colour.
-constexpr const char* kFace =
-    "QDialog, QWidget#ZELTAWINDOW { background: palette(window); color: palette(window-text); }";
-constexpr const char* kButtons =
-    "QPushButton { background: palette(button); color: palette(button-text);"
-    " border-style: outset; border-width: 2px;"
-    " border-color: palette(light) palette(dark) palette(dark) palette(light); }"
-    "QPushButton:pressed { border-style: inset;"
-    " border-color: palette(dark) palette(light) palette(light) palette(dark); }"
-    "QPushButton:focus { border-style: solid; border-color: palette(highlight); }";
-constexpr const char* kSunken =
-    " { background: palette(base); color: palette(text); border-style: inset; border-width: 2px;"
-    " border-color: palette(dark) palette(light) palette(light) palette(dark); }";
-constexpr const char* kSunkenFocus =
-    ":focus { border-style: solid; border-color: palette(highlight); }";
-// Check boxes keep the style's own indicator: a style sheet rule on them
-// would take it away until the box is checked.
-constexpr const char* kStatics = "QLabel { background: transparent; }";
-constexpr const char* kFrames = "QGroupBox { border: 1px solid palette(dark); margin-top: 6px; }";
-
-QString Sunken(const char* selector) {
-    return QString(selector) + kSunken + selector + kSunkenFocus;
+Ctl3dStyle* Look() {
+    if (look) return look;
+    QStyle* current = QApplication::style();
+    look = new Ctl3dStyle(QStyleFactory::create(current->name()));
+    replaced = current;
+    current->setParent(look);
+    QApplication::setStyle(look);
+    return look;
 }
 
-QString SheetFor(uint32_t flags) {
-    QString sheet = kFace;
-    if (flags & CTL3D_BUTTONS) sheet += kButtons;
-    if (flags & CTL3D_LISTBOXES) sheet += Sunken("QListWidget") + Sunken("QListView");
-    if (flags & CTL3D_EDITS) sheet += Sunken("QLineEdit");
-    if (flags & CTL3D_COMBOS) sheet += Sunken("QComboBox");
-    if (flags & CTL3D_STATICTEXTS) sheet += kStatics;
-    if (flags & CTL3D_STATICFRAMES) sheet += kFrames;
-    return sheet;
+// The application takes the look's object away with it (then nothing is
+// left); else the replaced style goes back, and the look is deleted now, so
+// that none of this module's objects outlives it.
+void RemoveLook() {
+    if (look && replaced && QCoreApplication::instance() && QApplication::style() == look.data())
+        QApplication::setStyle(replaced);
+    delete look.data();
+    replaced = nullptr;
+}
+
+// Widgets built before their kinds changed measured their frames without the
+// look: a style change makes them measure again and paint anew.
+void Refresh(const QList<QWidget*>& widgets) {
+    for (QWidget* widget : widgets) {
+        if (widget->style() != look.data()) continue;
+        QEvent change(QEvent::StyleChange);
+        QCoreApplication::sendEvent(widget, &change);
+        widget->update();
+    }
 }
 
 }  // namespace
@@ -57,21 +64,26 @@ int CTL3DREGISTER(void* instance) {
     return registered ? 1 : 0;
 }
 
-int CTL3DUNREGISTER(void* instance) {
-    if (registered && instance != nullptr) static_cast<QApplication*>(instance)->setStyleSheet({});
+int CTL3DUNREGISTER(void* /*instance*/) {
+    RemoveLook();
     registered = false;
     return 1;
 }
 
 int CTL3DAUTOSUBCLASS(void* instance) {
     if (!registered || instance == nullptr) return 0;
-    static_cast<QApplication*>(instance)->setStyleSheet(SheetFor(CTL3D_ALL));
+    Look()->GiveEveryWindow(CTL3D_ALL);
+    Refresh(QApplication::allWidgets());
     return 1;
 }
 
 int CTL3DSUBCLASSDLGEX(void* window, uint32_t flags) {
     if (!registered || window == nullptr) return 0;
-    static_cast<QWidget*>(window)->setStyleSheet(SheetFor(flags));
+    auto* given = static_cast<QWidget*>(window);
+    Look()->GiveWindow(given, flags & CTL3D_ALL);
+    QList<QWidget*> widgets = given->findChildren<QWidget*>();
+    widgets.append(given);
+    Refresh(widgets);
     return 1;
 }
 

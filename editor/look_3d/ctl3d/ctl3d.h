@@ -23,14 +23,22 @@ extern "C" {
 #define CTL3D_STATICFRAMES 0x0020u
 #define CTL3D_ALL 0xFFFFu
 
-/* Starts the module for the program; returns 1 when it can give the look. */
+/* Starts the module for the program; returns 1 when it can give the look.
+ * Changes nothing on screen: the look comes with the first of the two calls
+ * below, as a style that replaces the application's style. */
 __attribute__((visibility("default"))) int CTL3DREGISTER(void* instance);
-/* Takes the look away from every window and ends the module; returns 1. */
+/* Takes the look away from every window: the application's style from
+ * before the look is its style again (unless the program has set another
+ * one meanwhile), and no object of this module is left, so that the module
+ * may be unloaded now. Returns 1. Safe after the application has ended. */
 __attribute__((visibility("default"))) int CTL3DUNREGISTER(void* instance);
-/* Gives every control of every window the look of CTL3D_ALL; returns 1. */
+/* Gives every control of every window, of every kind, the look; returns 1,
+ * or 0 before CTL3DREGISTER. */
 __attribute__((visibility("default"))) int CTL3DAUTOSUBCLASS(void* instance);
-/* Gives the controls of one window, of the kinds in flags, the look;
- * returns 1, or 0 before CTL3DREGISTER. */
+/* Gives the controls of one window and of the windows it owns, of the kinds
+ * in flags, the look, in place of what an earlier call gave that window;
+ * returns 1, or 0 before CTL3DREGISTER. The window is not kept once it is
+ * destroyed. */
 __attribute__((visibility("default"))) int CTL3DSUBCLASSDLGEX(void* window, uint32_t flags);
 
 #ifdef __cplusplus
