@@ -26,6 +26,17 @@
 namespace zelta::ui {
 namespace {
 
+// The dialogs that Execute runs now, outermost first.
+std::vector<Dialog*>& Runs() {
+    static std::vector<Dialog*> runs;
+    return runs;
+}
+
+void Forget(Dialog* dialog) {
+    std::vector<Dialog*>& runs = Runs();
+    runs.erase(std::remove(runs.begin(), runs.end(), dialog), runs.end());
+}
+
 Qt::WindowFlags FlagsOf(StyleBits style) {
     using namespace window_style;
     // A window with a minimize box is a main window of its own.
@@ -52,6 +63,7 @@ Dialog::Dialog(const DialogTemplate& dialog_template, QWidget* owner)
 }
 
 Dialog::~Dialog() {
+    Forget(this);
     UnregisterWindow(id_);
     // The controls outlive this body (Qt deletes them later) and may still
     // notify, a focused one losing its focus; nothing is here to hear it.
@@ -116,6 +128,7 @@ int Dialog::Execute() {
     end_code_ = 0;
     running_ = true;
     ended_ = false;
+    Runs().push_back(this);
     Create();
     if (!ended_) {
         if (testAttribute(Qt::WA_ShowWithoutActivating))
@@ -123,8 +136,18 @@ int Dialog::Execute() {
         else
             exec();
     }
+    Forget(this);
     running_ = false;
     return end_code_;
+}
+
+void Dialog::CancelRun() {
+    Command(kIdCancel, kBnClicked);
+    if (running_ && !ended_) EndDialog(0);
+}
+
+Dialog* Dialog::InnermostRun() {
+    return Runs().empty() ? nullptr : Runs().back();
 }
 
 void Dialog::RunQuietly() {

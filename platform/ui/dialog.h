@@ -90,6 +90,14 @@ class Dialog : public QDialog {
     int EndCode() const { return end_code_; }
     // Whether Execute is running the dialog now.
     bool RunningModally() const { return running_; }
+    // Whether EndDialog has ended the run that Execute runs now, which has
+    // yet to return.
+    bool RunEnding() const { return running_ && ended_; }
+    // Ends the run as Escape does (the Cancel command); a dialog that stays
+    // open after it ends with 0, no answer. REQUIRES: RunningModally().
+    void CancelRun();
+    // The dialog whose Execute runs innermost now, or nullptr.
+    static Dialog* InnermostRun();
 
     // Synchronous dispatch of the messages of messages.h: kWmCommand (wparam
     // the id, lparam's high word the code, its low word 0 for a command and
