@@ -66,10 +66,23 @@ bool ClaimInstance(InstanceSocket& instance, const CommandLine& line, int* exit_
     return true;
 }
 
+// The notices at start, each in a box that waits for the user; a
+// termination request closes the box shown and skips the rest.
+void NoticeStartProblems(MainWindow& window, const CommandLine& line,
+                         const ui::Application& application) {
+    if (!application.Ending()) window.NoticeKeyboardProblem();
+    if (!application.Ending()) window.NoticeFocusProblem(ZeltaFocusError());
+    if (!application.Ending()) NoticeConfigProblem(line);
+}
+
 // The application start step: the main window set up, shown and run.
 int RunMainWindow(ui::Application& application, const CommandLine& line, Look3D& look) {
-    // Caught from the start; acted on once the window runs.
+    // Caught from the start: a request closes what waits for the user then
+    // (the first start's offer, a notice), and the window ends as a close
+    // ends it, which saves the current map.
     TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &application,
+                     [&application] { application.EndProgram(); });
     QString folder_error;
     QString folder = InstanceFolder(&folder_error);
     InstanceSocket instance(folder);
@@ -82,17 +95,15 @@ int RunMainWindow(ui::Application& application, const CommandLine& line, Look3D&
     }
     // Before the window: the library's first load reads the file it writes.
     const bool first_start = RunFirstStart(line.config_path, FindExampleMaps(ExampleFolders()));
+    if (application.Ending()) return 0;
     UseKeyboardLayout(KeyboardLayout::FromSystem());
     MainWindow window(line.config_path, line.start_map, look);
     window.setWindowIcon(ui::LoadIcon("MAIN"));
     window.Create();
     if (window.Stopped()) return 0;
-    window.NoticeKeyboardProblem();
-    window.NoticeFocusProblem(ZeltaFocusError());
-    NoticeConfigProblem(line);
+    NoticeStartProblems(window, line, application);
+    if (application.Ending()) return 0;
     instance.SetShowHandler([&window] { return window.ShowFromSecondStart(); });
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,
-                     [&window] { window.EndDialog(0); });
     TrayIndicator tray(window, QCoreApplication::applicationFilePath());
     // A first start is seen, whatever the stored default says.
     window.ShowWindow(first_start ? ui::kSwShowNormal
