@@ -21,7 +21,11 @@ extern "C" {
 /* Chooses the backend that the next INSTALL starts: "auto" (X11 when an X
  * display is there and the session is not Wayland, evdev otherwise), "x11",
  * "evdev" or "sim". Returns 0 on success, -1 for an unknown name or a backend
- * not built into this library. Takes effect at the next INSTALL. */
+ * not built into this library (for evdev: its module libzeltaevdev.so is not
+ * installed). Takes effect at the next INSTALL. Choosing "evdev" by name
+ * loads its module at once ("auto" at the INSTALL that picks evdev); a module
+ * that cannot be loaded or is of another build is told by INSTALL, through
+ * ZeltaKeyboardError. */
 ZELTA_EXPORT int ZeltaSelectKeyboard(const char* name);
 
 /* Name of the backend in use ("x11", "evdev", "sim"), or of the one the next

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "common/texts.h"
 #include "common/thread_annotations.h"
@@ -117,11 +118,11 @@ void StartBackend(Library& library) REQUIRES(library.lock) {
     library.backend = nullptr;
     const char* name = std::strcmp(library.keyboard_name, "auto") == 0 ? hook::AutoBackendName()
                                                                        : library.keyboard_name;
-    library.backend = hook::CreateBackend(name).release();
+    std::string why;
+    library.backend = hook::CreateBackend(name, &why).release();
     library.keyboard_error[0] = '\0';
     if (library.backend == nullptr) {
-        std::snprintf(library.keyboard_error, sizeof library.keyboard_error,
-                      "The keyboard backend \"%s\" is not built into this library.", name);
+        std::snprintf(library.keyboard_error, sizeof library.keyboard_error, "%s", why.c_str());
         // Keep a simulated keyboard so the library still answers its calls.
         library.backend = hook::CreateBackend("sim").release();
         library.backend_failed = true;
@@ -450,6 +451,7 @@ int32_t KEYBOARDHOOK(int16_t code, uint16_t virtual_key, uint32_t key_data) {
 
 int ZeltaSelectKeyboard(const char* name) {
     if (name == nullptr || zelta::hook::BackendNameConstant(name) == nullptr) return -1;
+    zelta::hook::PrepareBackend(name);
     zelta::Library& library = TheLibrary();
     MutexLock guard(library.lock);
     library.keyboard_name = zelta::hook::BackendNameConstant(name);
