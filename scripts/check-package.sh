@@ -17,6 +17,7 @@ expected=(
     "usr/lib/$libdir/libzeltalib.so.1"
     "usr/lib/$libdir/libzeltalib.so"
     "usr/lib/$libdir/mirla/libzeltactl3d.so"
+    "usr/lib/$libdir/mirla/libzeltaevdev.so"
     "usr/lib/$libdir/pkgconfig/zeltalib.pc"
     usr/include/zeltalib.h
     usr/include/zelta_keyboard.h
@@ -65,6 +66,9 @@ example="$root/usr/share/mirla/examples/zelta.ini"
 "$cli" check --ini "$example" >/dev/null
 printf 'status 1\n' | "$cli" simulate --ini "$(cp "$example" "$root/try.ini" && echo "$root/try.ini")" >/dev/null
 ldd "$root/usr/bin/zelta" | grep -q "$root/usr/lib/$libdir/libzeltalib.so.1"
+# The library leaves the evdev backend's libraries to its module.
+bash tests/hooklib/needed_libraries_test.sh "$root/usr/lib/$libdir/libzeltalib.so.1" \
+    "$root/usr/lib/$libdir/mirla/libzeltaevdev.so"
 for page in zelta.1 zelta-cli.1 zelta.ini.5; do
     section=${page##*.}
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man$section/$page.gz" 2>&1 >/dev/null)

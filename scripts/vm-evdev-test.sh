@@ -45,9 +45,10 @@ kver=${kernel#/boot/vmlinuz-}
 modules=/lib/modules/$kver/kernel/drivers/input
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target zelta-cli evdev_vm_probe -j "$(nproc)"
+cmake --build "$build" --target zelta-cli zeltaevdev evdev_vm_probe -j "$(nproc)"
 cli=$(realpath "$build/tools/cli/zelta-cli")
 probe=$(realpath "$build/tests/evdev/evdev_vm_probe")
+module=$(realpath "$build/lib/mirla/libzeltaevdev.so")
 
 # Under the build folder: /tmp may be cleaned while the VM runs.
 work=$(mktemp -d "$(realpath "$build")/vm.XXXXXX")
@@ -57,8 +58,11 @@ mkdir -p "$root"/{bin,dev,proc,sys,tmp,mirla,modules,usr/share/X11}
 cp /bin/busybox "$root/bin/"
 ln -s busybox "$root/bin/sh"
 cp "$cli" "$probe" "$build/lib/libzeltalib.so.1" "$root/mirla/"
+# The evdev module, in the library's folder's mirla/ where the library looks.
+mkdir -p "$root/mirla/mirla"
+cp "$module" "$root/mirla/mirla/"
 # Shared libraries at the paths the loader and the RUNPATH look for.
-for lib in $(ldd "$cli" "$probe" | awk '$3 ~ /^\// { print $3 } $1 ~ /^\// && $2 ~ /^\(0x/ { print $1 }' | sort -u); do
+for lib in $(ldd "$cli" "$probe" "$module" | awk '$3 ~ /^\// { print $3 } $1 ~ /^\// && $2 ~ /^\(0x/ { print $1 }' | sort -u); do
     cp --parents -L "$lib" "$root/"
 done
 cp -r /usr/share/X11/xkb "$root/usr/share/X11/"
