@@ -69,6 +69,14 @@ ldd "$root/usr/bin/zelta" | grep -q "$root/usr/lib/$libdir/libzeltalib.so.1"
 # The library leaves the evdev backend's libraries to its module.
 bash tests/hooklib/needed_libraries_test.sh "$root/usr/lib/$libdir/libzeltalib.so.1" \
     "$root/usr/lib/$libdir/mirla/libzeltaevdev.so"
+# ... and finds that module where the package puts it when evdev is chosen.
+python3 - "$root/usr/lib/$libdir" <<'PY'
+import ctypes, sys
+library = ctypes.CDLL(sys.argv[1] + "/libzeltalib.so.1")
+module = sys.argv[1] + "/mirla/libzeltaevdev.so"
+if library.ZeltaSelectKeyboard(b"evdev") != 0 or module not in open("/proc/self/maps").read():
+    sys.exit("the unpacked library does not load " + module + " for evdev")
+PY
 for page in zelta.1 zelta-cli.1 zelta.ini.5; do
     section=${page##*.}
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man$section/$page.gz" 2>&1 >/dev/null)
