@@ -112,6 +112,17 @@ void ReportFocus(const char* instance, const char* class_name, bool own) {
     FocusedApplicationChanged(library, instance, class_name, own);
 }
 
+// How the file asks for characters the keyboard layout lacks to be typed.
+hook::TypingSettings TypingSettingsOf(const char* config_path) {
+    hook::TypingSettings settings;
+    profile::GetPrivateProfileString(kSectionSettings, config::kKeyUnicodeInput, "",
+                                     settings.unicode_input, sizeof settings.unicode_input,
+                                     config_path);
+    profile::GetPrivateProfileString(kSectionSettings, config::kKeyPasteKeys, "",
+                                     settings.paste_keys, sizeof settings.paste_keys, config_path);
+    return settings;
+}
+
 // Starts the chosen keyboard backend, replacing the one of an earlier run.
 void StartBackend(Library& library) REQUIRES(library.lock) {
     delete library.backend;
@@ -130,6 +141,7 @@ void StartBackend(Library& library) REQUIRES(library.lock) {
     }
     library.backend->SetStatusListener(&ReportStatusChange);
     library.backend->SetFocusListener(&ReportFocus);
+    library.backend->SetTypingSettings(TypingSettingsOf(library.config_path));
     library.backend_failed = !library.backend->Install(&KEYBOARDHOOK);
 }
 

@@ -51,6 +51,16 @@ struct GrabSet {
     bool HasChar(std::uint8_t byte) const { return (chars[byte >> 3] >> (byte & 7)) & 1u; }
 };
 
+// How characters the keyboard layout lacks are typed, as the configuration
+// file's settings UnicodeInput and PasteKeys name it ("clipboard",
+// "ctrl+shift+v"); empty when not set. The environment's MIRLA_UNICODE_INPUT
+// and MIRLA_PASTE_KEYS win over them. Backends that can type every character
+// themselves (x11, sim) have no use for them.
+struct TypingSettings {
+    char unicode_input[32] = {};
+    char paste_keys[32] = {};
+};
+
 class Backend {
   public:
     virtual ~Backend() = default;
@@ -117,6 +127,9 @@ class Backend {
     // the backend. Set before Install and not while installed.
     void SetFocusListener(FocusListener listener) { focus_listener_ = listener; }
 
+    // The file's choice of typing for the next Install. Not while installed.
+    void SetTypingSettings(const TypingSettings& settings) { typing_settings_ = settings; }
+
   protected:
     void ReportStatusChange() const {
         if (status_listener_ != nullptr) status_listener_();
@@ -124,10 +137,12 @@ class Backend {
     void ReportFocus(const char* instance, const char* class_name, bool own) const {
         if (focus_listener_ != nullptr) focus_listener_(instance, class_name, own);
     }
+    const TypingSettings& typing_settings() const { return typing_settings_; }
 
   private:
     void (*status_listener_)() = nullptr;
     FocusListener focus_listener_ = nullptr;
+    TypingSettings typing_settings_;
 };
 
 }  // namespace zelta::hook

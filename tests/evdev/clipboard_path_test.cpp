@@ -12,6 +12,7 @@
 #include "platform/hook/evdev/paste_keys.h"
 #include "platform/hook/evdev/text_typer.h"
 #include "tests/evdev/fake_devices.h"
+#include "tests/evdev/scoped_env.h"
 
 namespace zelta::hook::evdev {
 namespace {
@@ -269,6 +270,39 @@ TEST(ClipboardPathTest, PasteKeysAreReadFromTheirNames) {
         {"", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(ParsePasteKeys(c.value), c.keys) << c.value;
+}
+
+// The variable, when set, wins over the file's setting; "auto" or a value not
+// known gives the session's default (here the console's: no display).
+TEST(ClipboardPathTest, TheVariableWinsOverTheFilesSetting) {
+    const struct {
+        const char* variable;  // nullptr: unset
+        const char* setting;
+        UnicodeInput input;
+        const char* paste_variable;
+        const char* paste_setting;
+        PasteKeys keys;
+    } cases[] = {
+        {nullptr, "", UnicodeInput::kAltKeypad, nullptr, "", PasteKeys::kCtrlV},
+        {nullptr, "clipboard", UnicodeInput::kClipboard, nullptr, "ctrl+shift+v",
+         PasteKeys::kCtrlShiftV},
+        {nullptr, "Skip", UnicodeInput::kSkip, nullptr, "Shift+Insert", PasteKeys::kShiftInsert},
+        {nullptr, "unknown", UnicodeInput::kAltKeypad, nullptr, "unknown", PasteKeys::kCtrlV},
+        {"ctrl-shift-u", "clipboard", UnicodeInput::kCtrlShiftU, "ctrl+v", "ctrl+shift+v",
+         PasteKeys::kCtrlV},
+        {"auto", "clipboard", UnicodeInput::kAltKeypad, "nonsense", "shift+insert",
+         PasteKeys::kCtrlV},
+        {"", "skip", UnicodeInput::kSkip, "", "shift+insert", PasteKeys::kShiftInsert},
+    };
+    ScopedEnv input("MIRLA_UNICODE_INPUT", nullptr), paste("MIRLA_PASTE_KEYS", nullptr);
+    ScopedEnv wayland("WAYLAND_DISPLAY", nullptr), display("DISPLAY", nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.variable ? c.variable : "(unset)") + " / " + c.setting);
+        ScopedEnv chosen_input("MIRLA_UNICODE_INPUT", c.variable);
+        ScopedEnv chosen_paste("MIRLA_PASTE_KEYS", c.paste_variable);
+        EXPECT_EQ(ChooseUnicodeInput(c.setting), c.input);
+        EXPECT_EQ(ChoosePasteKeys(c.paste_setting), c.keys);
+    }
 }
 
 }  // namespace

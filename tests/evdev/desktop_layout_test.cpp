@@ -26,6 +26,7 @@
 
 #include "platform/hook/evdev/text_typer.h"
 #include "tests/evdev/fake_devices.h"
+#include "tests/evdev/scoped_env.h"
 #include "tests/evdev/xkb_recorder.h"
 
 namespace zelta::hook::evdev {
@@ -608,27 +609,6 @@ TEST(DesktopLayoutTest, TheEnvironmentWinsOverEveryDesktop) {
     EXPECT_EQ(desktop.fd(), -1);
     EXPECT_TRUE(warnings.lines.empty());
 }
-
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value != nullptr)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(DesktopLayoutTest, SettingsComeFromTheEnvironment) {
     ScopedEnv layout("XKB_DEFAULT_LAYOUT", nullptr), variant("XKB_DEFAULT_VARIANT", "nodeadkeys");

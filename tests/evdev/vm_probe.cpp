@@ -918,23 +918,38 @@ bool Terminated(Probe& p) {
 const char32_t kMixedText[] =
     U"a\U0001F600b\u65E5\u672C\u8A9E e\u0301 \u20AC\U0001D11E\U0010FFFDZ!";
 
-void WriteUtf8Ini(const std::string& path) {
+// setting: the file's UnicodeInput, empty for none.
+void WriteUtf8Ini(const std::string& path, const std::string& setting) {
     std::ofstream ini(path, std::ios::binary);
     ini << "[MAPS]\nUnicode=\n"
         << "[ZELTA]\nSelected=1\nEncoding=UTF-8\n"
-        << "[Unicode]\n"
+        << (setting.empty() ? "" : "UnicodeInput=" + setting + "\n") << "[Unicode]\n"
         << "20_N=a\xF0\x9F\x98\x80"
         << "b\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\\se\xCC\x81\\s\\128\\u{1D11E}\\u{10FFFD}Z!\n";
 }
 
 // A UTF-8 file's text of layout keys and missing characters through each
-// Unicode entry: a Mirla of its own per entry, chosen by MIRLA_UNICODE_INPUT,
-// its keys decoded as the console and GTK read them.
+// Unicode entry, chosen by MIRLA_UNICODE_INPUT or by the file's UnicodeInput
+// (the variable wins): a Mirla of its own per case, its keys decoded as the
+// console and GTK read them.
 bool Utf8Texts(Probe& p) {
+    struct Case {
+        const char* variable;  // nullptr: unset
+        const char* setting;
+        const char32_t* expected;
+    };
+    const Case cases[] = {
+        {"alt-keypad", "", kMixedText},
+        {"ctrl-shift-u", "", kMixedText},
+        // "skip" leaves out what the layout lacks: the file's choice is
+        // followed, and the variable wins over it.
+        {nullptr, "skip", U"ab e Z!"},
+        {"alt-keypad", "skip", kMixedText},
+    };
     std::string ini = p.ini + ".utf8";
-    WriteUtf8Ini(ini);
-    for (const char* entry : {"alt-keypad", "ctrl-shift-u"}) {
-        setenv("MIRLA_UNICODE_INPUT", entry, 1);
+    for (const Case& c : cases) {
+        WriteUtf8Ini(ini, c.setting);
+        if (c.variable != nullptr) setenv("MIRLA_UNICODE_INPUT", c.variable, 1);
         int mirla_out = -1;
         pid_t mirla = StartMirla(p.cli, ini, &mirla_out);
         unsetenv("MIRLA_UNICODE_INPUT");
@@ -944,9 +959,11 @@ bool Utf8Texts(Probe& p) {
         std::vector<KeyOut> keys = out.Collect();
         int shortcuts = 0;
         std::u32string text = Decode(keys, &shortcuts);
-        Check(grabbed && text == kMixedText && shortcuts == 0 && !out.AnyHeld(),
-              std::string("a UTF-8 text of layout keys and missing characters arrives through ") +
-                  entry,
+        const std::string chosen = std::string("MIRLA_UNICODE_INPUT=") +
+                                   (c.variable ? c.variable : "(unset)") +
+                                   ", UnicodeInput=" + (*c.setting ? c.setting : "(none)");
+        Check(grabbed && text == c.expected && shortcuts == 0 && !out.AnyHeld(),
+              "a UTF-8 text of layout keys and missing characters arrives as chosen by " + chosen,
               std::string(grabbed ? "" : "not grabbed; ") + "got \"" + Utf8(text) + "\", " +
                   std::to_string(shortcuts) + " refused, " + std::to_string(keys.size()) +
                   " events");

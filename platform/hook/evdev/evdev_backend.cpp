@@ -152,8 +152,8 @@ bool EvdevBackend::Install(HookProc proc) {
     source_ = std::make_unique<LinuxDeviceSource>(paths_.input_dir);
     watcher_ = std::make_unique<DeviceWatcher>(paths_.input_dir);
     if (watcher_->fd() < 0) Warn("cannot watch " + paths_.input_dir + " for new keyboards");
-    typer_ = std::make_unique<TextTyper>(*layout_, UnicodeInputFromEnvironment(), Warn,
-                                         &LetReadersCatchUp);
+    typer_ = std::make_unique<TextTyper>(
+        *layout_, ChooseUnicodeInput(typing_settings().unicode_input), Warn, &LetReadersCatchUp);
     const UnicodeInput chosen = typer_->fallback();
     if (chosen == UnicodeInput::kVirtualKeyboard || chosen == UnicodeInput::kClipboard) {
         compositor_ = ConnectCompositor();
@@ -161,7 +161,7 @@ bool EvdevBackend::Install(HookProc proc) {
     typer_->SetCompositor(compositor_.get());
     if (chosen == UnicodeInput::kClipboard) {
         clipboard_ = ConnectClipboard(
-            PasteKeysFromEnvironment(),
+            ChoosePasteKeys(typing_settings().paste_keys),
             [typer = typer_.get()](PasteKeys keys) { return typer->StrikePaste(keys); });
         typer_->SetClipboard(clipboard_.get());
     }

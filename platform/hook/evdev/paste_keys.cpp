@@ -15,10 +15,10 @@ std::optional<PasteKeys> ParsePasteKeys(std::string_view value) {
     return std::nullopt;
 }
 
-PasteKeys PasteKeysFromEnvironment() {
-    const char* chosen = std::getenv("MIRLA_PASTE_KEYS");
-    if (chosen == nullptr) return PasteKeys::kCtrlV;
-    return ParsePasteKeys(chosen).value_or(PasteKeys::kCtrlV);
+PasteKeys ChoosePasteKeys(std::string_view setting) {
+    const char* variable = std::getenv("MIRLA_PASTE_KEYS");
+    const bool set = variable != nullptr && variable[0] != '\0';
+    return ParsePasteKeys(set ? std::string_view(variable) : setting).value_or(PasteKeys::kCtrlV);
 }
 
 }  // namespace zelta::hook::evdev

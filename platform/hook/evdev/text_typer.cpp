@@ -1,5 +1,7 @@
 #include "platform/hook/evdev/text_typer.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -53,15 +55,21 @@ bool IsSet(const char* value) {
 
 }  // namespace
 
-UnicodeInput UnicodeInputFromEnvironment() {
-    const char* chosen = std::getenv("MIRLA_UNICODE_INPUT");
-    if (IsSet(chosen)) {
-        if (std::strcmp(chosen, "skip") == 0) return UnicodeInput::kSkip;
-        if (std::strcmp(chosen, "alt-keypad") == 0) return UnicodeInput::kAltKeypad;
-        if (std::strcmp(chosen, "ctrl-shift-u") == 0) return UnicodeInput::kCtrlShiftU;
-        if (std::strcmp(chosen, "virtual-keyboard") == 0) return UnicodeInput::kVirtualKeyboard;
-        if (std::strcmp(chosen, "clipboard") == 0) return UnicodeInput::kClipboard;
-    }
+std::optional<UnicodeInput> ParseUnicodeInput(std::string_view value) {
+    const std::string text(value);
+    if (strcasecmp(text.c_str(), "skip") == 0) return UnicodeInput::kSkip;
+    if (strcasecmp(text.c_str(), "alt-keypad") == 0) return UnicodeInput::kAltKeypad;
+    if (strcasecmp(text.c_str(), "ctrl-shift-u") == 0) return UnicodeInput::kCtrlShiftU;
+    if (strcasecmp(text.c_str(), "virtual-keyboard") == 0) return UnicodeInput::kVirtualKeyboard;
+    if (strcasecmp(text.c_str(), "clipboard") == 0) return UnicodeInput::kClipboard;
+    return std::nullopt;
+}
+
+UnicodeInput ChooseUnicodeInput(std::string_view setting) {
+    // A variable that is set wins, "auto" or a value not known included.
+    const char* variable = std::getenv("MIRLA_UNICODE_INPUT");
+    const std::string_view chosen = IsSet(variable) ? std::string_view(variable) : setting;
+    if (std::optional<UnicodeInput> named = ParseUnicodeInput(chosen)) return *named;
     if (IsSet(std::getenv("WAYLAND_DISPLAY"))) return UnicodeInput::kVirtualKeyboard;
     // Ctrl+U erases the line on the console, so the console never gets it.
     if (IsSet(std::getenv("DISPLAY"))) return UnicodeInput::kCtrlShiftU;

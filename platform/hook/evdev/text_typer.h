@@ -4,7 +4,8 @@
 // Characters the layout has no key for cannot be typed by binding a spare key
 // (the layout belongs to the compositor or the console, not to us), so they go
 // through one of these, chosen by the environment variable
-// MIRLA_UNICODE_INPUT, for any code point up to U+10FFFF:
+// MIRLA_UNICODE_INPUT or else the configuration file's UnicodeInput, for any
+// code point up to U+10FFFF:
 //   "virtual-keyboard"  the compositor's own virtual keyboard
 //                   (compositor_typist.h; wlroots compositors: sway,
 //                   Hyprland, labwc, river). A text with a character the
@@ -76,6 +77,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/hook/evdev/compositor_typist.h"
 #include "platform/hook/evdev/virtual_keys.h"
@@ -89,11 +91,16 @@ enum class UnicodeInput { kSkip, kCtrlShiftU, kAltKeypad, kVirtualKeyboard, kCli
 // value, or one of the controls U+0008, U+0009, U+000A, U+000D, U+001B.
 bool TypesSomething(char32_t character);
 
-// The fallback named by MIRLA_UNICODE_INPUT, else (unset, empty, "auto" or a
-// value not known) the default for the session: virtual-keyboard with
-// WAYLAND_DISPLAY set, ctrl-shift-u with DISPLAY set, alt-keypad on the
+// The entry a value names ("clipboard", letter case ignored); nullopt for
+// "auto" and any value not known.
+std::optional<UnicodeInput> ParseUnicodeInput(std::string_view value);
+
+// The fallback named by MIRLA_UNICODE_INPUT when it is set, else by setting
+// (the configuration file's UnicodeInput; empty when there is none); for
+// "auto" or a value not known, the default for the session: virtual-keyboard
+// with WAYLAND_DISPLAY set, ctrl-shift-u with DISPLAY set, alt-keypad on the
 // console.
-UnicodeInput UnicodeInputFromEnvironment();
+UnicodeInput ChooseUnicodeInput(std::string_view setting = {});
 
 // The modifier keys released for a text, to be pressed again later.
 struct ReleasedModifiers {

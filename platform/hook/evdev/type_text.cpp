@@ -151,14 +151,14 @@ bool Pasted(std::span<const char32_t> text, ClipboardTypist& clipboard, TypingRe
 
 TypingReport TypeTextThroughCompositor(std::span<const char32_t> text) {
     TypingReport report;
-    UnicodeInput fallback = UnicodeInputFromEnvironment();
+    UnicodeInput fallback = ChooseUnicodeInput();
     if (fallback == UnicodeInput::kVirtualKeyboard) fallback = UnicodeInput::kCtrlShiftU;
     const std::unique_ptr<CompositorTypist> compositor = ConnectCompositor();
     TextTyper* striker = nullptr;
     std::unique_ptr<ClipboardTypist> clipboard;
     if (fallback == UnicodeInput::kClipboard) {
         // The paste keystroke goes the way the text's other keys go.
-        clipboard = ConnectClipboard(PasteKeysFromEnvironment(), [&](PasteKeys keys) {
+        clipboard = ConnectClipboard(ChoosePasteKeys(), [&](PasteKeys keys) {
             if (compositor->ready()) return compositor->StrikePaste(keys);
             return striker != nullptr && striker->StrikePaste(keys);
         });
@@ -195,7 +195,7 @@ TypingReport TypeTextThroughCompositor(std::span<const char32_t> text) {
 }
 
 TypingReport TypeTextOnUinput(std::span<const char32_t> text) {
-    const UnicodeInput fallback = UnicodeInputFromEnvironment();
+    const UnicodeInput fallback = ChooseUnicodeInput();
     std::unique_ptr<CompositorTypist> compositor;
     if (fallback == UnicodeInput::kVirtualKeyboard || fallback == UnicodeInput::kClipboard) {
         compositor = ConnectCompositor();
@@ -203,7 +203,7 @@ TypingReport TypeTextOnUinput(std::span<const char32_t> text) {
     TextTyper* striker = nullptr;
     std::unique_ptr<ClipboardTypist> clipboard;
     if (fallback == UnicodeInput::kClipboard) {
-        clipboard = ConnectClipboard(PasteKeysFromEnvironment(), [&striker](PasteKeys keys) {
+        clipboard = ConnectClipboard(ChoosePasteKeys(), [&striker](PasteKeys keys) {
             return striker != nullptr && striker->StrikePaste(keys);
         });
     }

@@ -20,7 +20,7 @@ namespace zelta::hook {
 
 // Raised at every change of EvdevModule below, of host.h's Backend or of
 // typing.h's TypingReport, whose layouts the library and the module share.
-inline constexpr std::uint32_t kEvdevModuleAbi = 1;
+inline constexpr std::uint32_t kEvdevModuleAbi = 2;
 
 // The module's file name, and its one exported function.
 inline constexpr char kEvdevModuleFile[] = "libzeltaevdev.so";
