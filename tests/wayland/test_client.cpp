@@ -8,7 +8,9 @@
 //   first-keymap   the first keymap it received
 //   events         a line per event: "keymap N", "enter", "leave", and
 //                  "paste KEYS MIME" for each paste (KEYS: ctrl+v,
-//                  shift+insert, ctrl+shift+v)
+//                  shift+insert, ctrl+shift+v); the lines of a keymap and a
+//                  paste come before keymap or text has them, so that a test
+//                  that sees them there finds their lines
 // The paste keystrokes (Ctrl+V, Shift+Insert, Ctrl+Shift+V) paste the
 // clipboard as a program does: its offer read through wl_data_device in the
 // first text type offered of text/plain;charset=utf-8, UTF8_STRING,
@@ -102,8 +104,8 @@ void OnKeymap(void* data, wl_keyboard*, std::uint32_t format, int fd, std::uint3
     client.keymap = keymap;
     client.state = xkb_state_new(keymap);
     if (client.keymaps++ == 0) WriteReport(client, "first-keymap", text);
-    WriteReport(client, "keymap", text);
     Log(client, "keymap " + std::to_string(client.keymaps));
+    WriteReport(client, "keymap", text);
 }
 
 void OnEnter(void* data, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {
@@ -154,10 +156,10 @@ void Paste(Client& client, const char* keys) {
         bytes.append(buffer, static_cast<std::size_t>(count));
     }
     close(ends[0]);
+    Log(client, std::string("paste ") + keys + " " + type);
     if (!bytes.empty() && write(client.text_fd, bytes.data(), bytes.size()) < 0) {
         std::perror("text");
     }
-    Log(client, std::string("paste ") + keys + " " + type);
 }
 
 void OnKey(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key,
