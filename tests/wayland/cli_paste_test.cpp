@@ -9,10 +9,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,7 +18,7 @@
 #include "tests/editor/child_process.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/wayland/private_compositor.h"
-#include "tests/wayland/user_keyboard.h"
+#include "tests/wayland/sway_client_suite.h"
 
 namespace zelta::wayland::testing {
 namespace {
@@ -35,24 +33,6 @@ using zelta::testing::WriteFile;
 // A MIME type and its bytes.
 using Items = std::vector<std::pair<std::string, std::string>>;
 
-// Waits until check() holds, up to ten seconds (a hang, not a speed).
-template <typename Check>
-bool Eventually(Check check) {
-    for (int i = 0; i < 1000; ++i) {
-        if (check()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return check();
-}
-
-int Count(const std::string& text, const std::string& line) {
-    int count = 0;
-    for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
-        ++count;
-    }
-    return count;
-}
-
 // A PNG's first bytes: a NUL, bytes above 127, CR LF among them.
 const std::string kPicture("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe\0\x01", 20);
 
@@ -65,45 +45,12 @@ std::vector<std::string> On(const PrivateCompositor& compositor, const std::stri
     return environment;
 }
 
-std::vector<std::string> Session(const PrivateCompositor& compositor) {
-    return {"WAYLAND_DISPLAY=" + compositor.Socket(), "XDG_RUNTIME_DIR=" + compositor.Folder(),
-            "LSAN_OPTIONS=suppressions=" ZELTA_SOURCE_DIR_DEFAULT "/tests/wayland/lsan.supp"};
-}
+class SwayCliPasteTest : public SwayClientSuite<SwayCliPasteTest> {
+  public:
+    static constexpr const char* kLayout = "de";
+    static constexpr const char* kAppId = "zelta.test.paste";
 
-class SwayCliPasteTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        sway_ = new PrivateCompositor(PrivateCompositor::Kind::kSway);
-        if (!sway_->Running()) return;
-        user_ = new UserKeyboard(sway_->Socket(), "de");
-        report_ = new ScratchFolder;
-        client_ =
-            new ChildProcess(ZELTA_WAYLAND_CLIENT,
-                             {"--report", report_->path().string(), "--app-id", "zelta.test.paste"},
-                             Session(*sway_), (report_->path() / "client").string());
-    }
-    static void TearDownTestSuite() {
-        delete client_;
-        delete report_;
-        delete user_;
-        delete sway_;
-        client_ = nullptr;
-        report_ = nullptr;
-        user_ = nullptr;
-        sway_ = nullptr;
-    }
-
-    void SetUp() override {
-        ASSERT_TRUE(sway_->Running()) << sway_->Error();
-        ASSERT_TRUE(user_->Error().empty()) << user_->Error();
-        ASSERT_TRUE(Eventually([] { return Count(Report("events"), "enter") > 0; }))
-            << "the client has no focus: " << client_->Err() << sway_->Log();
-        ASSERT_TRUE(user_->Touch());
-        ASSERT_TRUE(Eventually([] { return Report("keymap") == Report("first-keymap"); }));
-    }
-
-    static std::string Report(const char* name) { return ReadFile(report_->path() / name); }
-
     // A program owns the clipboard with items (none: the clipboard is
     // emptied, as when its owner ends); silent: it never answers.
     std::unique_ptr<ChildProcess> Own(const Items& items, bool silent = false) {
@@ -159,17 +106,8 @@ class SwayCliPasteTest : public ::testing::Test {
         return Report("text").substr(before);
     }
 
-    static PrivateCompositor* sway_;
-    static UserKeyboard* user_;
-    static ScratchFolder* report_;
-    static ChildProcess* client_;
     ScratchFolder scratch_;
 };
-
-PrivateCompositor* SwayCliPasteTest::sway_ = nullptr;
-UserKeyboard* SwayCliPasteTest::user_ = nullptr;
-ScratchFolder* SwayCliPasteTest::report_ = nullptr;
-ChildProcess* SwayCliPasteTest::client_ = nullptr;
 
 TEST_F(SwayCliPasteTest, PastedTextsArriveExactlyAndTheClipboardIsBack) {
     const Items text_and_picture = {{"text/plain;charset=utf-8", "the user's own text"},

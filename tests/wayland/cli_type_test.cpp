@@ -8,14 +8,16 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/cli/type_runner.h"
 #include "tests/editor/child_process.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/wayland/private_compositor.h"
+#include "tests/wayland/sway_client_suite.h"
 #include "tests/wayland/user_keyboard.h"
 
 namespace zelta::wayland::testing {
@@ -26,70 +28,17 @@ using zelta::testing::ReadFile;
 using zelta::testing::RunZeltaCli;
 using zelta::testing::TypeRun;
 
-// Waits until check() holds, up to ten seconds (a hang, not a speed).
-template <typename Check>
-bool Eventually(Check check) {
-    for (int i = 0; i < 1000; ++i) {
-        if (check()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return check();
-}
-
-int Count(const std::string& text, const std::string& line) {
-    int count = 0;
-    for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
-        ++count;
-    }
-    return count;
-}
-
 std::vector<std::string> On(const PrivateCompositor& compositor) {
     return {"WAYLAND_DISPLAY=" + compositor.Socket(), "XDG_RUNTIME_DIR=" + compositor.Folder(),
             "DISPLAY", "MIRLA_UNICODE_INPUT"};
 }
 
-ChildProcess* StartClient(const PrivateCompositor& compositor,
-                          const zelta::testing::ScratchFolder& report) {
-    return new ChildProcess(
-        ZELTA_WAYLAND_CLIENT, {"--report", report.path().string(), "--app-id", "zelta.test.type"},
-        {"WAYLAND_DISPLAY=" + compositor.Socket(), "XDG_RUNTIME_DIR=" + compositor.Folder(),
-         "LSAN_OPTIONS=suppressions=" ZELTA_SOURCE_DIR_DEFAULT "/tests/wayland/lsan.supp"},
-        (report.path() / "client").string());
-}
+class SwayCliTypeTest : public SwayClientSuite<SwayCliTypeTest> {
+  public:
+    static constexpr const char* kLayout = "de";
+    static constexpr const char* kAppId = "zelta.test.type";
 
-class SwayCliTypeTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        sway_ = new PrivateCompositor(PrivateCompositor::Kind::kSway);
-        if (!sway_->Running()) return;
-        user_ = new UserKeyboard(sway_->Socket(), "de");
-        report_ = new zelta::testing::ScratchFolder;
-        client_ = StartClient(*sway_, *report_);
-    }
-    static void TearDownTestSuite() {
-        delete client_;
-        delete report_;
-        delete user_;
-        delete sway_;
-        client_ = nullptr;
-        report_ = nullptr;
-        user_ = nullptr;
-        sway_ = nullptr;
-    }
-
-    void SetUp() override {
-        ASSERT_TRUE(sway_->Running()) << sway_->Error();
-        ASSERT_TRUE(user_->Error().empty()) << user_->Error();
-        ASSERT_TRUE(Eventually([] { return Count(Report("events"), "enter") > 0; }))
-            << "the client has no focus: " << client_->Err() << sway_->Log();
-        // The user typed: the seat's keyboard is theirs (see user_keyboard.h).
-        ASSERT_TRUE(user_->Touch());
-        ASSERT_TRUE(Eventually([] { return Report("keymap") == Report("first-keymap"); }));
-    }
-
-    static std::string Report(const char* name) { return ReadFile(report_->path() / name); }
-
     TypeRun Type(std::vector<std::string> arguments, const std::string& input = "") {
         arguments.insert(arguments.begin(), "type");
         return RunZeltaCli(arguments, On(*sway_), input, scratch_.path().string());
@@ -109,17 +58,8 @@ class SwayCliTypeTest : public ::testing::Test {
         EXPECT_EQ(ArrivedSince(before, "#"), "#");
     }
 
-    static PrivateCompositor* sway_;
-    static UserKeyboard* user_;
-    static zelta::testing::ScratchFolder* report_;
-    static ChildProcess* client_;
     zelta::testing::ScratchFolder scratch_;
 };
-
-PrivateCompositor* SwayCliTypeTest::sway_ = nullptr;
-UserKeyboard* SwayCliTypeTest::user_ = nullptr;
-zelta::testing::ScratchFolder* SwayCliTypeTest::report_ = nullptr;
-ChildProcess* SwayCliTypeTest::client_ = nullptr;
 
 TEST_F(SwayCliTypeTest, EveryTextArrivesExactlyAndTheKeymapIsTheUsersAgain) {
     for (const auto& c : zelta::testing::TypeCases()) {
@@ -214,7 +154,8 @@ TEST(CliTypeCompositorGone, IsAnErrorWithoutAHang) {
         UserKeyboard user(sway.Socket(), "us");  // the seat has a keyboard: the client the focus
         ASSERT_TRUE(user.Error().empty()) << user.Error();
         zelta::testing::ScratchFolder report;
-        std::unique_ptr<ChildProcess> client(StartClient(sway, report));
+        const std::unique_ptr<ChildProcess> client =
+            StartClient(sway, report, SwayCliTypeTest::kAppId);
         ASSERT_TRUE(Eventually([&] { return Count(ReadFile(report.path() / "events"), "enter"); }));
         zelta::testing::ScratchFolder scratch;
         std::thread stopper([&] {

@@ -13,13 +13,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "common/utf8.h"
-#include "tests/editor/child_process.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/wayland/private_compositor.h"
-#include "tests/wayland/user_keyboard.h"
+#include "tests/wayland/sway_client_suite.h"
 
 namespace zelta::wayland::testing {
 namespace {
@@ -28,18 +26,6 @@ using hook::wayland::TypeResult;
 using hook::wayland::TypistOptions;
 using hook::wayland::TypistState;
 using hook::wayland::VirtualKeyboardTypist;
-using zelta::app::testing::ChildProcess;
-using zelta::testing::ReadFile;
-
-// Waits until check() holds, up to ten seconds (a hang, not a speed).
-template <typename Check>
-bool Eventually(Check check) {
-    for (int i = 0; i < 1000; ++i) {
-        if (check()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return check();
-}
 
 std::string Utf8(const std::u32string& text) {
     std::string bytes;
@@ -58,55 +44,15 @@ TypistOptions On(const std::string& display,
     return options;
 }
 
-int Count(const std::string& text, const std::string& line) {
-    int count = 0;
-    for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
-        ++count;
-    }
-    return count;
-}
-
 // One sway, the user's keyboard and the client for the whole suite.
-class SwayTypistTest : public ::testing::Test {
+class SwayTypistTest : public SwayClientSuite<SwayTypistTest> {
+  public:
+    static constexpr const char* kLayout = "de";
+    static constexpr const char* kAppId = "zelta.test.typist";
+
   protected:
-    static void SetUpTestSuite() {
-        sway_ = new PrivateCompositor(PrivateCompositor::Kind::kSway);
-        if (!sway_->Running()) return;
-        user_ = new UserKeyboard(sway_->Socket(), "de");
-        report_ = new zelta::testing::ScratchFolder;
-        client_ = new ChildProcess(
-            ZELTA_WAYLAND_CLIENT,
-            {"--report", report_->path().string(), "--app-id", "zelta.test.typist"},
-            {"WAYLAND_DISPLAY=" + sway_->Socket(), "XDG_RUNTIME_DIR=" + sway_->Folder(),
-             "LSAN_OPTIONS=suppressions=" ZELTA_SOURCE_DIR_DEFAULT "/tests/wayland/lsan.supp"},
-            (report_->path() / "client").string());
-    }
-    static void TearDownTestSuite() {
-        delete client_;
-        delete report_;
-        delete user_;
-        delete sway_;
-        client_ = nullptr;
-        report_ = nullptr;
-        user_ = nullptr;
-        sway_ = nullptr;
-    }
-
-    void SetUp() override {
-        ASSERT_TRUE(sway_->Running()) << sway_->Error();
-        ASSERT_TRUE(user_->Error().empty()) << user_->Error();
-        ASSERT_TRUE(Eventually([] { return Count(Report("events"), "enter") > 0; }))
-            << "the client has no focus: " << client_->Err() << sway_->Log();
-    }
-
-    // The user types on their keyboard: the seat's keyboard is theirs again
-    // (a typist that ended took its keyboard away with it).
-    static void UserTyped() {
-        ASSERT_TRUE(user_->Touch());
-        ASSERT_TRUE(Eventually([] { return Report("keymap") == Report("first-keymap"); }));
-    }
-
-    static std::string Report(const char* name) { return ReadFile(report_->path() / name); }
+    // Each test says when the user types (UserTyped).
+    void SetUp() override { ClientFocused(); }
 
     // Types text and expects exactly expected in the client, and the user's
     // keymap in the client again afterwards.
@@ -121,17 +67,7 @@ class SwayTypistTest : public ::testing::Test {
         EXPECT_TRUE(Eventually([] { return Report("keymap") == Report("first-keymap"); }))
             << "the client holds another keymap than the user's";
     }
-
-    static PrivateCompositor* sway_;
-    static UserKeyboard* user_;
-    static zelta::testing::ScratchFolder* report_;
-    static ChildProcess* client_;
 };
-
-PrivateCompositor* SwayTypistTest::sway_ = nullptr;
-UserKeyboard* SwayTypistTest::user_ = nullptr;
-zelta::testing::ScratchFolder* SwayTypistTest::report_ = nullptr;
-ChildProcess* SwayTypistTest::client_ = nullptr;
 
 std::u32string MixedScripts() {
     return U"Zoë łódź Ελλάδα Кириллица 漢字かなカナ한글 עברית العربية ไทย "
