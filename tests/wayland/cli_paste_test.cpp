@@ -148,7 +148,9 @@ TEST_F(SwayCliPasteTest, PastedTextsArriveExactlyAndTheClipboardIsBack) {
                 << Report("events").substr(events);
         }
         EXPECT_EQ(Clipboard(), expected);
-        if (c.pastes == 0) EXPECT_EQ(OwnerReport(), "set\n") << "the owner lost the clipboard";
+        if (c.pastes == 0) {
+            EXPECT_EQ(OwnerReport(), "set\n") << "the owner lost the clipboard";
+        }
     }
 }
 

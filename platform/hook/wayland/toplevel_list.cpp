@@ -1,6 +1,7 @@
 #include "platform/hook/wayland/toplevel_list.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zelta::hook::wayland {
 
@@ -11,7 +12,10 @@ ToplevelList::Window* ToplevelList::Find(Id id) {
 }
 
 void ToplevelList::Add(Id id) {
-    if (Find(id) == nullptr) windows_.push_back(Window{.id = id});
+    if (Find(id) != nullptr) return;
+    Window window;
+    window.id = id;
+    windows_.push_back(std::move(window));
 }
 
 void ToplevelList::SetAppId(Id id, std::string_view app_id) {
