@@ -24,6 +24,7 @@
 
 #include <xkbcommon/xkbregistry.h>
 
+#include "common/utf8.h"
 #include "platform/hook/evdev/device_io.h"
 
 extern char** environ;
@@ -148,24 +149,6 @@ class JsonReader {
         return Take('}');
     }
 
-    static void AppendUtf8(std::string& out, std::uint32_t c) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-
     bool Hex4(std::uint32_t& out) {
         if (text_.size() - at_ < 4) return false;
         out = 0;
@@ -200,7 +183,8 @@ class JsonReader {
         } else if (code >= 0xD800 && code < 0xE000) {
             return false;
         }
-        AppendUtf8(out, code);
+        char bytes[kMaxUtf8Length];
+        out.append(bytes, EncodeUtf8(code, bytes));
         return true;
     }
 
