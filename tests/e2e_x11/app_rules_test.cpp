@@ -65,7 +65,9 @@ class X11AppRules : public ::testing::Test {
             }
             EXPECT_TRUE(up) << "a key stayed down";
         }
-        if (mirla_ != nullptr) EXPECT_EQ(mirla_->Stop(), 0) << mirla_->stderr_text();
+        if (mirla_ != nullptr) {
+            EXPECT_EQ(mirla_->Stop(), 0) << mirla_->stderr_text();
+        }
     }
 
     void StartWindowManager() {

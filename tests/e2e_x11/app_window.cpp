@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "common/utf8.h"
+#include "tests/e2e_x11/window_manager.h"
 
 namespace zelta::e2e {
 
@@ -64,21 +65,8 @@ Window AppWindow::ActiveWindow() {
     return active;
 }
 
-// The focus window is the window or one inside it.
 bool AppWindow::HoldsFocus() {
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(display_, &focus, &revert);
-    while (focus != 0 && focus != PointerRoot && focus != DefaultRootWindow(display_)) {
-        if (focus == window_) return true;
-        Window root = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(display_, focus, &root, &parent, &children, &count)) return false;
-        if (children != nullptr) XFree(children);
-        focus = parent;
-    }
-    return false;
+    return HoldsInputFocus(display_, window_);
 }
 
 bool AppWindow::Activate(std::chrono::milliseconds limit) {

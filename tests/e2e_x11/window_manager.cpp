@@ -13,6 +13,22 @@
 
 namespace zelta::e2e {
 
+bool HoldsInputFocus(Display* display, unsigned long window) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    while (focus != 0 && focus != PointerRoot && focus != DefaultRootWindow(display)) {
+        if (focus == window) return true;
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, focus, &root, &parent, &children, &count)) return false;
+        if (children != nullptr) XFree(children);
+        focus = parent;
+    }
+    return false;
+}
+
 namespace {
 
 // Whether the root names a window manager's check window that still exists

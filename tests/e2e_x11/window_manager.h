@@ -6,7 +6,14 @@
 
 #include <string>
 
+struct _XDisplay;
+
 namespace zelta::e2e {
+
+// Whether the server's keyboard focus is window or a window inside it. The
+// window manager names the active window before it moves the focus, and a
+// key pressed in between goes to the window before.
+bool HoldsInputFocus(_XDisplay* display, unsigned long window);
 
 class WindowManager {
   public:

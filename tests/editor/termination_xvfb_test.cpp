@@ -69,7 +69,7 @@ bool ShownActive(Display* display, const std::string& title) {
     XWindowAttributes attributes{};
     return Title(display, active.front()) == title &&
            XGetWindowAttributes(display, active.front(), &attributes) &&
-           attributes.map_state == IsViewable;
+           attributes.map_state == IsViewable && e2e::HoldsInputFocus(display, active.front());
 }
 
 int IgnoreXErrors(Display*, XErrorEvent*) {
