@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/unique_fd.h"
+
 namespace zelta::app {
 
 namespace {
@@ -33,24 +35,6 @@ constexpr int kAcceptPauseMs = 1000;
 constexpr int kRefusedGraceMs = 1000;
 constexpr std::string_view kShowRequest = "show\n";
 
-// Owns a file descriptor.
-class Fd {
-  public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    Fd& operator=(Fd&&) = delete;
-    Fd(const Fd&) = delete;
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-  private:
-    int fd_;
-};
-
 // Holds an exclusive lock on a file for as long as it lives.
 class FileLock {
   public:
@@ -60,7 +44,7 @@ class FileLock {
     }
 
   private:
-    Fd fd_;
+    UniqueFd fd_;
 };
 
 QString ErrorText() {
@@ -151,13 +135,13 @@ bool PrivateFolder(const QString& path, QString* error) {
 // closes or its grace ends, so that it reads the end of the connection
 // instead of losing its request to a broken pipe.
 struct InstanceSocket::Connection {
-    Connection(Fd socket, std::uint64_t serial, bool refused_peer)
+    Connection(UniqueFd socket, std::uint64_t serial, bool refused_peer)
         : fd(std::move(socket)), id(serial), refused(refused_peer) {}
     ~Connection() {
         if (notifier != nullptr) notifier->setEnabled(false);
     }
 
-    Fd fd;
+    UniqueFd fd;
     std::uint64_t id;
     bool refused;
     std::unique_ptr<QSocketNotifier> notifier;
@@ -166,7 +150,7 @@ struct InstanceSocket::Connection {
 
 // The listening socket, the file it is bound to and its connections.
 struct InstanceSocket::Listener {
-    Listener(Fd socket, QByteArray socket_path, const struct stat& made)
+    Listener(UniqueFd socket, QByteArray socket_path, const struct stat& made)
         : fd(std::move(socket)),
           path(std::move(socket_path)),
           device(made.st_dev),
@@ -181,7 +165,7 @@ struct InstanceSocket::Listener {
         }
     }
 
-    Fd fd;
+    UniqueFd fd;
     QByteArray path;
     dev_t device;
     ino_t inode;
@@ -216,7 +200,7 @@ InstanceSocket::Role InstanceSocket::Claim(QString* detail) {
 bool InstanceSocket::AskRunningCopy(QString* answer) {
     sockaddr_un address{};
     if (!MakeAddress(QFile::encodeName(socketPath()), &address)) return false;
-    Fd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!socket.valid()) return false;
     // A listener whose queue is full makes connect wait, for so long only.
     const timeval patience{std::chrono::seconds(3).count(), 0};
@@ -241,7 +225,7 @@ bool InstanceSocket::Listen(QString* error) {
     }
     // Nobody answered: a socket file still there was left by a copy that died.
     ::unlink(path.constData());
-    Fd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!socket.valid()) {
         *error = "cannot make a socket: " + ErrorText();
         return false;
@@ -268,7 +252,7 @@ bool InstanceSocket::Listen(QString* error) {
 
 void InstanceSocket::AcceptConnections() {
     for (;;) {
-        Fd fd(::accept4(listener_->fd.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+        UniqueFd fd(::accept4(listener_->fd.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
         if (!fd.valid()) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             if (errno == EMFILE || errno == ENFILE) {

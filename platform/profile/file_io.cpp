@@ -11,6 +11,7 @@
 #include <ctime>
 #include <vector>
 
+#include "common/unique_fd.h"
 #include "platform/profile/file_ops.h"
 #include "platform/profile/paths.h"
 
@@ -25,27 +26,6 @@ FileId IdOf(const struct stat& info) {
     return {info.st_dev, info.st_ino, info.st_size, Nanoseconds(info.st_mtim),
             Nanoseconds(info.st_ctim)};
 }
-
-// Closes a descriptor when it goes out of scope.
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    // Closes now, reporting the result: a failed close can mean lost data.
-    bool Close() {
-        int fd = fd_;
-        fd_ = -1;
-        return close(fd) == 0;
-    }
-
-  private:
-    int fd_;
-};
 
 bool WriteAll(FileOps& ops, int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -168,7 +148,7 @@ std::optional<FileRead> StatRegularFile(const std::string& path) {
 FileRead ReadFile(const std::string& path) {
     FileRead result;
     FileOps& ops = CurrentFileOps();
-    Fd fd(ops.OpenForReading(path.c_str()));
+    UniqueFd fd(ops.OpenForReading(path.c_str()));
     if (fd.get() < 0) {
         result.status = (errno == ENOENT) ? ReadStatus::kMissing : ReadStatus::kFailed;
         return result;
@@ -197,7 +177,7 @@ FileRead ReadFile(const std::string& path) {
 
 std::optional<FileId> FileHolding(const std::string& path, std::string_view bytes) {
     FileOps& ops = CurrentFileOps();
-    Fd fd(ops.OpenForReading(path.c_str()));
+    UniqueFd fd(ops.OpenForReading(path.c_str()));
     if (fd.get() < 0) return std::nullopt;
     struct stat info {};
     if (ops.Fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;

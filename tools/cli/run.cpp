@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 
+#include "common/unique_fd.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/map_announcement.h"
 #include "zelta_keyboard.h"
@@ -29,20 +30,6 @@
 namespace zelta::cli {
 
 namespace {
-
-class Fd {
-  public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 // Blocked in this thread and so in every thread the library starts after it,
 // the stop signals wait in the signalfd instead of ending the process: one
@@ -140,13 +127,13 @@ int RunCommand(int argc, char** argv) {
         return 2;
     }
 
-    Fd signal_fd(OpenStopSignals());
+    UniqueFd signal_fd(OpenStopSignals());
     int status_pipe[2];
     if (signal_fd.get() < 0 || pipe2(status_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         std::fprintf(stderr, "zelta-cli run: cannot wait for signals: %s\n", std::strerror(errno));
         return 1;
     }
-    Fd status_read(status_pipe[0]), status_write(status_pipe[1]);
+    UniqueFd status_read(status_pipe[0]), status_write(status_pipe[1]);
     status_write_fd = status_write.get();
     ZeltaSetStatusListener(&OnStatusChange, nullptr);
 

@@ -24,6 +24,7 @@
 
 #include <xkbcommon/xkbregistry.h>
 
+#include "common/unique_fd.h"
 #include "common/utf8.h"
 #include "platform/hook/evdev/device_io.h"
 
@@ -347,32 +348,13 @@ bool IsKeyboard(const Json& input) {
 
 // --- Running a program --------------------------------------------------------
 
-class Fd {
-  public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-  private:
-    int fd_;
-};
-
 // Starts argv with its standard output on a pipe (returned in *out_fd),
 // standard input and error on /dev/null, and the signals a host may block
 // (zelta-cli run blocks the stop signals) unblocked and at their defaults.
 pid_t Spawn(const std::vector<std::string>& argv, int* out_fd) {
     int pipe_fds[2];
     if (pipe2(pipe_fds, O_CLOEXEC) != 0) return -1;
-    Fd read_end(pipe_fds[0]), write_end(pipe_fds[1]);
+    UniqueFd read_end(pipe_fds[0]), write_end(pipe_fds[1]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -410,7 +392,7 @@ bool RunProgram(const std::vector<std::string>& argv, int timeout_ms, std::strin
     int fd = -1;
     pid_t pid = Spawn(argv, &fd);
     if (pid < 0) return false;
-    Fd pipe(fd);
+    UniqueFd pipe(fd);
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     constexpr std::size_t kMostOutput = 1 << 20;
     bool ended = false;
@@ -755,8 +737,8 @@ void DesktopLayout::StopFollowing(const std::string& why) {
 // between the two: events that came meanwhile are applied afterwards.
 bool DesktopLayout::StartSway() {
     std::string error;
-    Fd subscription(ConnectUnix(settings_.sway_socket, &error));
-    Fd query(subscription.get() >= 0 ? ConnectUnix(settings_.sway_socket, &error) : -1);
+    UniqueFd subscription(ConnectUnix(settings_.sway_socket, &error));
+    UniqueFd query(subscription.get() >= 0 ? ConnectUnix(settings_.sway_socket, &error) : -1);
     SwayMessage reply;
     std::string query_buffer;
     std::optional<std::vector<SwayKeyboard>> keyboards;
